@@ -920,7 +920,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool ours = watched->isWidgetType() && IsDescendantOf(watched, this) && static_cast<QWidget*>(watched)->window() == this;
     if (ours && event->type() == QEvent::KeyPress) {
       if (FormKeyDown(k->key(), k->modifiers(), QGuiApplication::mouseButtons())) return true;
-      if (watched == Edit1->lineEdit() && Edit1KeyDown(k->key(), k->modifiers())) return true;
+      // An editable combo box takes the keyboard focus itself and hands the
+      // keys to its line edit directly, so the keys typed into the search
+      // field arrive here at the combo box.
+      if ((watched == Edit1 || watched == Edit1->lineEdit()) && Edit1KeyDown(k->key(), k->modifiers())) return true;
     }
   }
   return QWidget::eventFilter(watched, event);

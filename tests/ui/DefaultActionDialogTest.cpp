@@ -7,6 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/Paths.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/Keyboard.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,8 +64,7 @@ class DefaultActionDialog : public ::testing::Test {
     do QApplication::processEvents(); while (t.elapsed() < ms);
   }
   static void Escape(QWidget* target) {
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(target, &key);
+    TypeKey(target, Qt::Key_Escape);
   }
   void ExpectBox(const std::string& text, TButtons buttons) {
     ASSERT_FALSE(dialogs.shown.empty());

@@ -2,6 +2,7 @@
 // folder and copying an entry's path.
 
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include "catalog/FolderTreeModel.h"
 #include "platform/Cp1252.h"
@@ -64,9 +65,9 @@ QPoint RowPoint(TForm1& f, int row) {
 }
 
 void Query(TForm1& f, const QString& text) {
+  f.Edit1->setFocus();  // a click into the field
   f.Edit1->setEditText(text);
-  QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(f.Edit1->lineEdit(), &ret);
+  TypeKey(&f, Qt::Key_Return);
 }
 
 std::vector<bool> ListMenuStates(TForm1& f) {
@@ -357,8 +358,7 @@ TEST_F(FormFixture, DoubleClickRunsTheDefaultAction) {
   // Einreihen and Escape: still play; Einreihen and OK: enqueue, drawn bold.
   f.Button24Click();
   dialog.RadioButton2->click();
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&dialog, &escape);
+  TypeKey(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(dialog.RadioButton1->isChecked());
   EXPECT_EQ(f.PopupMenu1.defaultAction(), f.Abspielen1);

@@ -4,6 +4,7 @@
 #include "tests/support/CupsServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include "catalog/FolderTreeModel.h"
 #include "search/ResultList.h"
@@ -216,8 +217,7 @@ TEST_F(FormFixture, ListPrintingFromTheResultList) {
   WriteCatalog(tracks, {"d:\\m", "d:\\n"});
   TForm1& f = Show();
   f.Edit1->setEditText(QStringLiteral("*"));
-  QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(f.Edit1->lineEdit(), &ret);
+  TypeKey(&f, Qt::Key_Return);
   ASSERT_EQ(f.Results->size(), 501u);
   const size_t before = server->FinishedJobs().size();
 

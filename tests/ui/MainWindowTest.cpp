@@ -1,4 +1,5 @@
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include "platform/WinMsg.h"
 #include "player/PlayerInterface.h"
@@ -16,10 +17,6 @@ namespace {
 
 QPoint RightEdgeInPanel(const QWidget* w) { return QPoint(w->x() + w->width(), w->y()); }
 
-void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, mods);
-  QApplication::sendEvent(target, &press);
-}
 
 TEST_F(FormFixture, LayoutFollowsTheClientSize) {
   TForm1& f = Show();
@@ -78,7 +75,7 @@ TEST_F(FormFixture, DialogsDisableExactlyTheSixPanels) {
   QApplication::sendEvent(f.Caption, &up);
   EXPECT_TRUE(f.HelpWindow->isVisible());
   // Escape closes the help; OK and Abbrechen of the about window do the same.
-  Key(f.HelpWindow, Qt::Key_Escape);
+  TypeKey(f.HelpWindow, Qt::Key_Escape);
   EXPECT_FALSE(f.HelpWindow->isVisible());
   for (QFrame* p : f.SixPanels()) EXPECT_TRUE(p->isEnabled());
   f.ShowDialog(f.AboutWindow);
@@ -99,15 +96,15 @@ TEST_F(FormFixture, FunctionKeysOnlyWithoutModifiers) {
     return 0;
   });
   f.Player.PlayerWindow = player;
-  QWidget* field = f.Edit1->lineEdit();
-  Key(field, Qt::Key_F2, Qt::ControlModifier);
-  Key(field, Qt::Key_F2, Qt::ShiftModifier);
+  QWidget* field = &f;
+  TypeKey(field, Qt::Key_F2, Qt::ControlModifier);
+  TypeKey(field, Qt::Key_F2, Qt::ShiftModifier);
   EXPECT_EQ(raised, 0);
-  Key(field, Qt::Key_F2);
+  TypeKey(field, Qt::Key_F2);
   EXPECT_EQ(raised, 1);
-  Key(field, Qt::Key_F4, Qt::AltModifier);
+  TypeKey(field, Qt::Key_F4, Qt::AltModifier);
   EXPECT_FALSE(f.HelpWindow->isVisible());
-  Key(field, Qt::Key_F4);
+  TypeKey(field, Qt::Key_F4);
   EXPECT_TRUE(f.HelpWindow->isVisible());
   UnregisterWindow(player);
 }

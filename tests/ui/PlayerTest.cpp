@@ -9,6 +9,7 @@
 #include "tests/support/Mp3Fixtures.h"
 #include "tests/support/Process.h"
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -86,8 +87,7 @@ class PlayerFixture : public FormFixture {
   }
   void Query(const char* text) {
     form->Edit1->setEditText(QString::fromLatin1(text));
-    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(form->Edit1->lineEdit(), &ret);
+    TypeKey(form.get(), Qt::Key_Return);
   }
   void SelectRows(std::initializer_list<int> rows) {
     form->ListBox2->selectionModel()->clearSelection();
@@ -95,8 +95,7 @@ class PlayerFixture : public FormFixture {
       form->ListBox2->selectionModel()->select(form->Results->index(r), QItemSelectionModel::Select);
   }
   void CtrlReturn(Qt::KeyboardModifiers extra = Qt::NoModifier) {
-    QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier | extra);
-    QApplication::sendEvent(form->Edit1->lineEdit(), &e);
+    TypeKey(form.get(), Qt::Key_Return, Qt::ControlModifier | extra);
   }
 
   fs::path playerFolder, exe;

@@ -1,6 +1,7 @@
 // The search field, the result list and the folder tree of the main window.
 
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include "catalog/FolderTreeModel.h"
 #include "platform/Cp1252.h"
@@ -22,14 +23,13 @@ TLineList SmallCatalog(int n) {
 }
 
 void Query(TForm1& f, const QString& text) {
+  f.Edit1->setFocus();  // a click into the field
   f.Edit1->setEditText(text);
-  QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(f.Edit1->lineEdit(), &ret);
+  TypeKey(&f, Qt::Key_Return);
 }
 
 void CtrlKey(TForm1& f, int key, Qt::KeyboardModifiers extra = Qt::NoModifier) {
-  QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier | extra);
-  QApplication::sendEvent(f.Edit1->lineEdit(), &e);
+  TypeKey(&f, key, Qt::ControlModifier | extra);
 }
 
 std::vector<int> SelectedRows(TForm1& f) {
