@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   form.HelpWindow = &help;
   form.AddDialog(&about);
   form.AddDialog(&help);
-  splash.show();
-  splash.repaint();
+  splash.ShowPainted();
   QTimer::singleShot(0, &form, [&form] { form.show(); });
   app.exec();
   return 0;

@@ -44,12 +44,15 @@ bool LogInsteadOfShowing(QObject* owner, std::string_view text, std::string_view
 
 }  // namespace
 
-TAnswer TQtDialogs::MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons) {
+TAnswer TQtDialogs::MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons,
+                               TIcon icon) {
   if (TAnswer a; LogInsteadOfShowing(owner, text, caption, buttons, a)) return a;
   QWidget* parent = qobject_cast<QWidget*>(owner);
   const bool question = buttons == TButtons::YesNo;
-  QMessageBox box(question ? QMessageBox::Question : caption == "Fehler" ? QMessageBox::Critical
-                                                                          : QMessageBox::Information,
+  QMessageBox box(icon == TIcon::None ? QMessageBox::NoIcon
+                  : question          ? QMessageBox::Question
+                  : caption == "Fehler" ? QMessageBox::Critical
+                                        : QMessageBox::Information,
                   FromCp1252(caption), FromCp1252(text), QMessageBox::NoButton, parent);
   QPushButton* first = nullptr;
   QPushButton* second = nullptr;

@@ -1,9 +1,24 @@
 #include "app/TDialogWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 namespace kt {
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  QRect r = window->frameGeometry();
+  r.moveCenter(s->geometry().center());
+  window->move(r.topLeft());
+}
+
+void TDialogWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) CentreOnScreen(this);
+}
 
 void TDialogWindow::closeEvent(QCloseEvent* e) {
   // The window is hidden, never destroyed: it lives as long as the program.

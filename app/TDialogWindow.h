@@ -8,6 +8,10 @@
 
 namespace kt {
 
+// Places a top-level window in the middle of its screen, frame included once
+// the window manager has given it one.
+void CentreOnScreen(QWidget* window);
+
 class TDialogWindow : public QWidget {
  public:
   explicit TDialogWindow(Qt::WindowFlags flags = Qt::Tool) : QWidget(nullptr, flags) {}
@@ -19,6 +23,8 @@ class TDialogWindow : public QWidget {
   }
 
  protected:
+  // Every opening centres the window on the screen.
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 };

@@ -2,8 +2,11 @@
 
 #include "app/Artwork.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace kt {
 namespace {
@@ -51,6 +54,23 @@ QPixmap HeadingSymbol() {
   g.setPen(Qt::NoPen);
   g.drawEllipse(1, 1, 14, 14);
   return p;
+}
+
+// The blocks show their lines as they stand. Where the window's font runs
+// wider than the design's, it is narrowed until the longest line fits.
+void FitLinesToWidth(QLabel* block) {
+  const QStringList lines = block->text().split(QLatin1Char('\n'));
+  QFont f = block->font();
+  auto widest = [&lines](const QFont& font) {
+    const QFontMetrics m(font);
+    int w = 0;
+    for (const QString& line : lines) w = std::max(w, m.horizontalAdvance(line));
+    return w;
+  };
+  for (int stretch = 99; widest(f) > block->contentsRect().width() && stretch >= 70; --stretch)
+    f.setStretch(stretch);
+  while (widest(f) > block->contentsRect().width() && f.pointSizeF() > 6) f.setPointSizeF(f.pointSizeF() - 0.5);
+  block->setFont(f);
 }
 
 }  // namespace
@@ -128,6 +148,7 @@ TForm13::TForm13() {
     QPalette bp = blocks_[i]->palette();
     bp.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
     blocks_[i]->setPalette(bp);
+    FitLinesToWidth(blocks_[i]);
   }
 }
 

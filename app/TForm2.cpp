@@ -123,6 +123,10 @@ TForm2::TForm2(TForm1& main, TScan& scan) : main_(main), scan_(scan) {
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
   connect(Edit1, &QLineEdit::returnPressed, this, [this] { Button2Click(); });
   connect(pfade, &QListWidget::itemClicked, this, [this] { MarkChanged(); });
+  // Choosing an entry with the arrow keys is a click on it, as far as the list is concerned.
+  connect(pfade, &QListWidget::currentRowChanged, this, [this] {
+    if (!filling_ && isVisible()) MarkChanged();
+  });
   connect(pfade, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (filling_) return;
     // The box moved one step along its cycle (a click or the space bar).
@@ -178,11 +182,16 @@ void TForm2::Button2Click() {
   // A folder may be typed in either form; it is kept in catalog form.
   const std::string typed = main_.services().Paths->FolderToCatalogForm(Edit1->text());
   const TAddResult r = List.Add(typed, [this](std::string_view p) { return FolderExists(p); });
-  Edit1->setText(FromCp1252(r.FieldText));
   if (r.Outcome != TAddOutcome::Added) {
+    // A refused folder stays in the field as it was typed, in whichever
+    // form, only without its one trailing backslash.
+    QString field = Edit1->text();
+    if (field.endsWith(QLatin1Char('\\'))) field.chop(1);
+    Edit1->setText(field);
     main_.services().Dialogs->MessageBox(this, AddOutcomeMessage(r.Outcome), "Fehler", TButtons::Ok);
     return;
   }
+  Edit1->setText(FromCp1252(r.FieldText));
   MarkChanged();
   FillList();
 }

@@ -5,12 +5,10 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 #include <filesystem>
 #include <system_error>
@@ -107,13 +105,7 @@ bool TForm7::FolderExists(std::string_view catalogPath) const {
 }
 
 void TForm7::showEvent(QShowEvent* e) {
-  TDialogWindow::showEvent(e);
-  // Centred with its frame, which is known once the window is there.
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect r = frameGeometry();
-    r.moveCenter(s->geometry().center());
-    move(r.topLeft());
-  }
+  TDialogWindow::showEvent(e);  // centred
   FormShow();
   FormActivate();
 }

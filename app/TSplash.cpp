@@ -1,8 +1,12 @@
 #include "app/TSplash.h"
 
+#include "app/TDialogWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <QTimer>
 
 namespace kt {
@@ -25,8 +29,19 @@ TProgressSplash::TProgressSplash(const QString& text, int clientWidth, int clien
   CentreOnScreen();
 }
 
-void TProgressSplash::CentreOnScreen() {
-  if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
+void TProgressSplash::CentreOnScreen() { kt::CentreOnScreen(this); }
+
+void TProgressSplash::ShowPainted() {
+  show();
+  raise();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+  repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TProgressSplash::changeEvent(QEvent* e) {

@@ -18,6 +18,10 @@ class TProgressSplash : public QWidget {
   TGauge* Gauge() const { return gauge_; }
   QLabel* Label() const { return label_; }
   void CentreOnScreen();
+  // Shows the window and returns once it is on the screen with its text and
+  // gauge drawn (within a second at most), so that work which keeps the
+  // event loop busy afterwards does not leave an empty box.
+  void ShowPainted();
 
  protected:
   void changeEvent(QEvent* e) override;

@@ -15,12 +15,16 @@ namespace kt {
 
 enum class TButtons { Ok, YesNo, RetryCancel };
 enum class TAnswer { Ok, Yes, No, Retry, Cancel };
+// The symbol beside the text: the one that suits the box (errors, questions,
+// notices), or none.
+enum class TIcon { Suitable, None };
 
 class IDialogService {
  public:
   virtual ~IDialogService() = default;
   // owner: the window the box belongs to, or null for none. Texts are Windows-1252.
-  virtual TAnswer MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons) = 0;
+  virtual TAnswer MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons,
+                             TIcon icon = TIcon::Suitable) = 0;
   // A folder chosen by the user (catalog form), or nothing when cancelled.
   virtual std::optional<std::string> BrowseFolder(QObject* owner, std::string_view title, std::string_view start) = 0;
 };
@@ -32,14 +36,16 @@ class TScriptedDialogs : public IDialogService {
     std::string Owner;  // the owner's object name, "" for none
     std::string Text, Caption;
     TButtons Buttons;
+    TIcon Icon;
   };
 
   void Answer(TAnswer a) { answers_.push_back(a); }
   void AnswerFolder(std::optional<std::string> folder) { folders_.push_back(std::move(folder)); }
 
-  TAnswer MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons) override {
+  TAnswer MessageBox(QObject* owner, std::string_view text, std::string_view caption, TButtons buttons,
+                     TIcon icon = TIcon::Suitable) override {
     shown.push_back({owner ? owner->objectName().toStdString() : std::string(), std::string(text),
-                     std::string(caption), buttons});
+                     std::string(caption), buttons, icon});
     if (!answers_.empty()) {
       const TAnswer a = answers_.front();
       answers_.pop_front();

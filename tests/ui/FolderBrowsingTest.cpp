@@ -194,9 +194,15 @@ TEST_F(FormFixture, RightClickSelectionAndTheListMenusStates) {
   QWidget* list = f.ListBox2->viewport();
   QItemSelectionModel& sel = *f.ListBox2->selectionModel();
 
-  // No-player mode: the three player entries stay disabled.
+  // No-player mode: the three player entries stay disabled, in the tree's menu too.
   Press(list, RowPoint(f, 1), Qt::RightButton);
   EXPECT_EQ(ListMenuStates(f), (std::vector<bool>{false, false, false, true, true, true, true}));
+  f.TreeView1MouseDown(Node(f, {"d:", "m"}), QPoint(10, 10));
+  for (QAction* a : {f.Abspielen2, f.Einreihen2, f.Einreihenjetzt2}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  EXPECT_TRUE(f.Kopierennach2->isEnabled());
+  f.PopupMenu2.hide();
+  f.TreeView1->selectionModel()->clear();
+  Query(f, QStringLiteral("*"));
 
   f.NoPlayer = false;  // as with a player
   sel.setCurrentIndex(f.Results->index(0), QItemSelectionModel::ClearAndSelect);

@@ -1,6 +1,7 @@
 #include "tests/ui/FormFixture.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <fcntl.h>
@@ -35,6 +36,13 @@ TEST(HelpAndAbout, HelpShowsItsThreeSections) {
   for (int s = 1; s <= 3; ++s) {
     EXPECT_EQ(help.TextBlock(s)->text().split(QLatin1Char('\n')).size(), lines[s - 1]);
     EXPECT_FALSE(help.TextBlock(s)->isEnabled());  // takes no focus
+  }
+  // Every line fits its block whole: none loses its last letters.
+  for (int s = 1; s <= 3; ++s) {
+    const QLabel* block = help.TextBlock(s);
+    const QFontMetrics m(block->font());
+    for (const QString& line : block->text().split(QLatin1Char('\n')))
+      EXPECT_LE(m.horizontalAdvance(line), block->contentsRect().width()) << line.toStdString();
   }
   // The help always speaks of four digits.
   EXPECT_TRUE(help.TextBlock(1)->text().endsWith(QStringLiteral("Indexnummer immer 4stellig eingegeben werden.")));

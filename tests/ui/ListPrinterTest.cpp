@@ -226,6 +226,7 @@ TEST_F(FormFixture, ListPrintingFromTheResultList) {
   f.Listedrucken1Click();
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].Text, kPrintManyQuestion);
+  EXPECT_EQ(dialogs.shown[0].Icon, TIcon::None);
   EXPECT_EQ(dialogs.shown[0].Caption, "Klangtruhe");
   EXPECT_EQ(dialogs.shown[0].Buttons, TButtons::YesNo);
   dialogs.Answer(TAnswer::Yes);

@@ -236,5 +236,24 @@ TEST_F(PlayerFixture, TheNowPlayingPanelFollowsThePlayer) {
   EXPECT_TRUE(Until([&] { return f.Gauge1->Position() == -1; }, 1s));
 }
 
+TEST_F(PlayerFixture, NoPlayerModeLeavesTheRegisteredPlayersPlaylistAlone) {
+  // A registered, running player and its playlist file; the program is told
+  // to run without it.
+  MakeMusic(2);
+  StartPlayer(false);
+  Ask(player::kRequestWritePlaylist);
+  ASSERT_TRUE(fs::exists(playerFolder / "winamp.m3u"));
+  const std::string before = ReadBytes(playerFolder / "winamp.m3u");
+  dialogs.Answer(TAnswer::Yes);
+  TForm1& f = Show();
+  ASSERT_TRUE(f.NoPlayer);
+  Query("*");
+  SelectRows({0, 1});
+  f.Einreihenjetzt1Click();
+  f.Einreihenjetzt2Click();
+  EXPECT_EQ(ReadBytes(playerFolder / "winamp.m3u"), before);
+  EXPECT_TRUE(Playlist().empty());
+}
+
 }  // namespace
 }  // namespace kt::test

@@ -1,6 +1,7 @@
 // The search-path dialog and the indexing run it starts.
 
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/Keyboard.h"
 
 #include "catalog/CatalogFiles.h"
 #include "catalog/FolderTreeModel.h"
@@ -47,12 +48,18 @@ TEST_F(SearchPathDialog, AddingFoldersInEitherForm) {
   EXPECT_TRUE(d.CheckBox1->isEnabled());
   EXPECT_FALSE(d.CheckBox1->isChecked());
 
-  // A missing folder is refused and stays in the field.
-  d.Edit1->setText(QStringLiteral("/no/such/folder"));
-  d.Button2->click();
-  ASSERT_EQ(dialogs.shown.size(), 2u);
-  EXPECT_EQ(dialogs.shown.back().Text, "Das angegebene Verzeichnis existiert nicht!");
-  EXPECT_EQ(dialogs.shown.back().Owner, "TForm2");
+  // A missing folder is refused and stays in the field as typed, in either
+  // form, only without one trailing backslash.
+  const QString refused[][2] = {{QStringLiteral("/no/such/Folder"), QStringLiteral("/no/such/Folder")},
+                                {QStringLiteral("q:\\No\\Such\\"), QStringLiteral("q:\\No\\Such")}};
+  for (const auto& [typed, kept] : refused) {
+    d.Edit1->setText(typed);
+    d.Button2->click();
+    EXPECT_EQ(dialogs.shown.back().Text, "Das angegebene Verzeichnis existiert nicht!");
+    EXPECT_EQ(dialogs.shown.back().Owner, "TForm2");
+    EXPECT_EQ(d.Edit1->text(), kept);
+  }
+  ASSERT_EQ(dialogs.shown.size(), 3u);
   EXPECT_FALSE(d.PathsChanged);
 
   // The native form is stored in catalog form, lower-cased, without its trailing separator.
@@ -92,6 +99,21 @@ TEST_F(SearchPathDialog, AddingFoldersInEitherForm) {
   for (QFrame* p : form->SixPanels()) EXPECT_TRUE(p->isEnabled());
   form->Button22->click();
   EXPECT_EQ(d.List.size(), 0u);
+}
+
+TEST_F(SearchPathDialog, ChoosingAnEntryWithTheArrowKeysMarksTheListChanged) {
+  WriteBytes(folder / "Pfade.txt", "[C] d:\\a\r\n[C] d:\\b\r\n");
+  TForm2& d = Open();
+  ASSERT_EQ(d.pfade->count(), 2);
+  ASSERT_FALSE(d.PathsChanged);
+  d.pfade->setFocus();  // a Tab from the field
+  TypeKey(&d, Qt::Key_Down);
+  EXPECT_TRUE(d.PathsChanged);
+  EXPECT_TRUE(d.CheckBox1->isChecked());
+  EXPECT_FALSE(d.CheckBox1->isEnabled());
+  // Nothing else changed: the modes stay as loaded.
+  EXPECT_EQ(d.List.entries()[0].Mode, TSearchPathMode::pmIndex);
+  EXPECT_EQ(d.List.entries()[1].Mode, TSearchPathMode::pmIndex);
 }
 
 TEST_F(SearchPathDialog, OkWithoutChangesDoesNotIndex) {
