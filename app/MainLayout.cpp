@@ -9,6 +9,18 @@ constexpr int kFrameHeight = 17, kTextHeight = 13, kFrameWidth = 33;
 constexpr int kNameFrameLeft = 80, kNameLeft = 83;
 }  // namespace
 
+QRect CorrectSizing(unsigned edges, QRect r) {
+  if (r.height() < kMinimumHeight) {
+    if (edges & kSizeTop) r.setTop(r.bottom() + 1 - kMinimumHeight);
+    else if (edges & kSizeBottom) r.setHeight(kMinimumHeight);
+  }
+  if (r.width() < kMinimumWidth) {
+    if (edges & kSizeLeft) r.setLeft(r.right() + 1 - kMinimumWidth);
+    else if (edges & kSizeRight) r.setWidth(kMinimumWidth);
+  }
+  return r;
+}
+
 TMainLayout LayOutMainWindow(int cw, int ch, const TValueWidths& w) {
   TMainLayout l;
   l.Panel_ol = QRect(0, 0, 385, 57);

@@ -32,4 +32,13 @@ struct TValueWidths {
 
 TMainLayout LayOutMainWindow(int clientWidth, int clientHeight, const TValueWidths& widths = {});
 
+// The edges a border drag moves: one edge, or the two of a corner.
+enum TSizingEdge : unsigned { kSizeLeft = 1, kSizeTop = 2, kSizeRight = 4, kSizeBottom = 8 };
+
+// The rectangle a border drag proposes, corrected so the window stays at
+// least kMinimumWidth × kMinimumHeight: only the dragged side moves back
+// (dragging the left edge keeps the right one where it is, and so on); a
+// corner applies its vertical rule, then its horizontal one.
+QRect CorrectSizing(unsigned edges, QRect proposed);
+
 }  // namespace kt

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -207,6 +208,9 @@ void TForm1::BuildWindow() {
   ListBox2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListBox2->setMinimumWidth(100);
   Splitter1->setSizes({250, 765});
+  // The tree keeps its width when the window grows or shrinks; the list takes the difference.
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
   Results = new TResultList(this);
   Results->SetCatalog(&Catalog);
   ListBox2->setModel(Results);
@@ -263,6 +267,8 @@ void TForm1::BuildWindow() {
   SystemMenu.addSeparator();
   SystemMenu.addAction(QStringLiteral("&Schließen\tAlt+F4"), this, [this] { SystemCommand(kCommandClose); });
 
+  Border = std::make_unique<TSizeGrips>(this);
+
   // Key preview: the window sees every key before the focused control.
   qApp->installEventFilter(this);
 
@@ -298,7 +304,8 @@ void TForm1::FormCreate(const QStringList& arguments) {
       NoPlayer = true;
       Monitor.NoPlayer = true;
       for (QPushButton* b : {WaPrev, WaPlay, WaPause, WaStop, WaNext}) b->setEnabled(false);
-      for (QAction* a : {Abspielen1, Einreihen1, Einreihenjetzt1}) a->setEnabled(false);
+      for (QAction* a : {Abspielen1, Einreihen1, Einreihenjetzt1, Abspielen2, Einreihen2, Einreihenjetzt2})
+        a->setEnabled(false);
       break;
     case TPlayerLink::TCheck::EndProgram:
       CloseAtStart = true;
@@ -339,7 +346,13 @@ void TForm1::EnvironmentCheck() {
 }
 
 void TForm1::FitToWorkArea() {
-  if (const QScreen* s = QGuiApplication::primaryScreen()) setGeometry(s->availableGeometry());
+  const QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  // A border drag stops at the minimum size; a smaller work area still gets
+  // a window of exactly its size, never one that runs under a task bar.
+  setMinimumSize(std::min(kMinimumWidth, area.width()), std::min(kMinimumHeight, area.height()));
+  setGeometry(area);
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -384,11 +397,65 @@ int64_t TForm1::HandleMessage(const TMessage& m) {
   if (m.Msg == WM_USER + 8) {
     setEnabled(true);
     SetMonitorRunning(true);
+  } else if (m.Msg == kProbeMessage) {
+    static const QString probe = qEnvironmentVariable("KLANGTRUHE_PROBE_FILE");
+    if (probe.isEmpty()) return 0;
+    WriteProbe(probe);
+    return 1;
   } else if (m.Msg == WM_CLOSE) {
     // As any window: asked to close, it closes (after the answer is out).
     QTimer::singleShot(0, this, [this] { close(); });
   }
   return 0;
+}
+
+void TForm1::WriteProbe(const QString& file) const {
+  QString out;
+  auto line = [&out](const QString& name, const QString& value) { out += name + QLatin1Char('=') + value + QLatin1Char('\n'); };
+  auto rect = [](const QRect& r) { return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+  line(QStringLiteral("hits"), Label13->text());
+  line(QStringLiteral("search"), Edit1->currentText());
+  QStringList history;
+  for (int i = 0; i < Edit1->count(); ++i) history << Edit1->itemText(i);
+  line(QStringLiteral("history"), history.join(QLatin1Char('|')));
+  line(QStringLiteral("rows"), QString::number(Results->size()));
+  for (size_t i = 0; i < std::min<size_t>(Results->size(), 20); ++i)
+    line(QStringLiteral("row%1").arg(i), Results->data(Results->index(int(i)), Qt::DisplayRole).toString());
+  QStringList selected;
+  for (const QModelIndex& i : ListBox2->selectionModel()->selectedRows()) selected << QString::number(i.row());
+  selected.sort();
+  line(QStringLiteral("selected"), selected.join(QLatin1Char(',')));
+  line(QStringLiteral("caret"), QString::number(ListBox2->currentIndex().row()));
+  const QWidget* focus = QApplication::focusWidget();
+  line(QStringLiteral("focus"), focus ? focus->objectName() : QString());
+  const QWidget* active = QApplication::activeWindow();
+  line(QStringLiteral("active"), active ? active->objectName() : QString());
+  line(QStringLiteral("enabled"), isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+  line(QStringLiteral("title"), Label2->text());
+  line(QStringLiteral("next"), Label10->text());
+  line(QStringLiteral("window"), rect(frameGeometry()));
+  line(QStringLiteral("tree"), rect(TreeView1->geometry()));
+  line(QStringLiteral("list"), rect(ListBox2->geometry()));
+  // Where a person points to reach things, in screen coordinates.
+  auto at = [](const QWidget* w, QPoint p) {
+    const QPoint g = w->mapToGlobal(p);
+    return QStringLiteral("%1,%2").arg(g.x()).arg(g.y());
+  };
+  line(QStringLiteral("at.field"), at(Edit1, Edit1->rect().center()));
+  line(QStringLiteral("at.close"), at(Caption, Caption->CloseRect().center()));
+  line(QStringLiteral("at.help"), at(Caption, Caption->GlyphButtonRect(3).center()));
+  for (size_t i = 0; i < std::min<size_t>(Results->size(), 20); ++i)
+    line(QStringLiteral("at.row%1").arg(i), at(ListBox2->viewport(), ListBox2->visualRect(Results->index(int(i))).center()));
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->objectName().isEmpty())
+      line(QStringLiteral("visible.") + w->objectName(), rect(w->frameGeometry()));
+  QFile f(file + QStringLiteral(".new"));
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    f.write(out.toUtf8());
+    f.close();
+    QFile::remove(file);
+    f.rename(file);
+  }
 }
 
 void TForm1::SetHitsLine() { Label13->setText(FromCp1252(HitsLine(Results->size(), DatabaseSize))); }
@@ -455,6 +522,7 @@ void TForm1::FormResize() {
   Panel_ul->setGeometry(l.Panel_ul);
   Panel_ur->setGeometry(l.Panel_ur);
   Gauge1->setGeometry(l.Gauge1);
+  if (Border) Border->Place();
 }
 
 void TForm1::ShowDialog(QWidget* dialog) {
@@ -604,7 +672,8 @@ void TForm1::ActOnEntries(const std::vector<std::string>& entries, bool play, bo
   // Every copy goes to the default-action dialog's folder as it stands now.
   if (DefaultActionWindow) Actions.TargetFolder = DefaultActionWindow->TargetFolder();
   Actions.ActOnList(entries, play, copy);
-  if (behindCurrent) Actions.MoveBehindCurrent(entries.size());
+  // Without a player there is no playlist to reorder, and its file is not ours to touch.
+  if (behindCurrent && !NoPlayer) Actions.MoveBehindCurrent(entries.size());
 }
 
 void TForm1::Abspielen1Click() { ActOnEntries(SelectedEntries(), true, false); }
@@ -799,7 +868,8 @@ void TForm1::Ordneranzeigen1Click() {
 
 void TForm1::Listedrucken1Click() {
   if (PrintNeedsConfirmation(Results->size()) &&
-      services_.Dialogs->MessageBox(this, kPrintManyQuestion, kApplicationTitle, TButtons::YesNo) != TAnswer::Yes)
+      services_.Dialogs->MessageBox(this, kPrintManyQuestion, kApplicationTitle, TButtons::YesNo, TIcon::None) !=
+          TAnswer::Yes)
     return;
   const std::string document = ListDocument(Results->size(), [this](size_t i) { return Results->Text(i); });
   QString error;

@@ -5,11 +5,13 @@
 // keys and system menu. It owns the program's state for the whole run.
 
 #include "app/MainLayout.h"
+#include "app/ProbeMessage.h"
 #include "app/TCaptionBar.h"
 #include "app/TCursorTable.h"
 #include "app/TDialogWindow.h"
 #include "app/TGauge.h"
 #include "app/TListViews.h"
+#include "app/TSizeGrips.h"
 #include "catalog/Catalog.h"
 #include "catalog/FolderTree.h"
 #include "platform/DialogService.h"
@@ -162,6 +164,7 @@ class TForm1 : public QWidget,
   // Components.
   TCaptionBar* Caption = nullptr;
   QWidget* Client = nullptr;
+  std::unique_ptr<TSizeGrips> Border;  // the sizeable border
   QFrame *Panel_ol, *Panel_or, *Panel_or2, *Panel_m, *Panel_ul, *Panel_ur;
   QComboBox* Edit1;
   QPushButton *Button1, *Button22, *Button23, *Button24, *Button2;
@@ -210,6 +213,7 @@ class TForm1 : public QWidget,
   void LoadingProgress(size_t done, size_t total, TScan* scan);
   void FormClose();
   int64_t HandleMessage(const TMessage& m);
+  void WriteProbe(const QString& file) const;
   // One run of a track action; "enqueue now" then moves the run behind the current track.
   void ActOnEntries(const std::vector<std::string>& entries, bool play, bool copy, bool behindCurrent = false);
 

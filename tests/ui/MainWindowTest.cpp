@@ -49,12 +49,79 @@ TEST_F(FormFixture, LayoutFollowsTheClientSize) {
   EXPECT_EQ(f.Label2->width(), (800 - 674) - 94);
   EXPECT_EQ(f.Gauge1->width(), 800 - 239);
   EXPECT_EQ(f.Panel_m->height(), 715 - 79);
+  // The tree keeps its 250 pixels; the list takes what the window lost, and gives it back.
+  EXPECT_EQ(f.TreeView1->width(), 250);
+  f.resize(1400, 715 + TCaptionBar::kHeight);
+  Process();
+  EXPECT_EQ(f.TreeView1->width(), 250);
+  EXPECT_EQ(f.ListBox2->width(), 1400 - 250 - 3);
 
   // Never smaller than 800 × 600.
   f.resize(500, 400);
   Process();
   EXPECT_GE(f.width(), 800);
   EXPECT_GE(f.height(), 600);
+}
+
+TEST(MainLayout, ADraggedBorderStopsAtTheMinimumOnItsOwnSide) {
+  // A window at (100, 50) whose right edge lies at x 1099 and bottom at y 849.
+  struct Case {
+    unsigned edges;
+    QRect proposed, corrected;
+  } const cases[] = {
+      {kSizeLeft, QRect(400, 50, 700, 800), QRect(300, 50, 800, 800)},
+      {kSizeRight, QRect(100, 50, 500, 800), QRect(100, 50, 800, 800)},
+      {kSizeTop, QRect(100, 400, 1000, 450), QRect(100, 250, 1000, 600)},
+      {kSizeBottom, QRect(100, 50, 1000, 300), QRect(100, 50, 1000, 600)},
+      {kSizeLeft | kSizeTop, QRect(500, 500, 600, 350), QRect(300, 250, 800, 600)},
+      {kSizeRight | kSizeBottom, QRect(100, 50, 10, 10), QRect(100, 50, 800, 600)},
+      {kSizeRight | kSizeTop, QRect(100, 700, 1000, 150), QRect(100, 250, 1000, 600)},
+      // Large enough: unchanged, whatever the edge.
+      {kSizeLeft | kSizeBottom, QRect(0, 0, 801, 601), QRect(0, 0, 801, 601)},
+      {kSizeLeft, QRect(300, 50, 800, 100), QRect(300, 50, 800, 100)},  // height not dragged
+  };
+  for (const Case& c : cases) EXPECT_EQ(CorrectSizing(c.edges, c.proposed), c.corrected) << c.edges;
+}
+
+TEST_F(FormFixture, TheBorderResizesTheWindowFromEveryEdgeAndCorner) {
+  // Offscreen no window manager takes the drag, so the border follows the mouse itself.
+  TForm1& f = Show();
+  f.setGeometry(100, 50, 1000, 800);
+  Process();
+  struct Case {
+    QPoint at;  // on the border, in window coordinates
+    QPoint drag;
+    QRect expected;
+    Qt::CursorShape cursor;
+  } const cases[] = {
+      {{1, 400}, {-50, 0}, QRect(50, 50, 1050, 800), Qt::SizeHorCursor},
+      {{998, 400}, {-600, 0}, QRect(100, 50, 800, 800), Qt::SizeHorCursor},
+      {{500, 1}, {0, 30}, QRect(100, 80, 1000, 770), Qt::SizeVerCursor},
+      {{500, 798}, {0, -500}, QRect(100, 50, 1000, 600), Qt::SizeVerCursor},
+      {{998, 798}, {40, 20}, QRect(100, 50, 1040, 820), Qt::SizeFDiagCursor},
+      {{1, 798}, {10, -10}, QRect(110, 50, 990, 790), Qt::SizeBDiagCursor},
+  };
+  for (const Case& c : cases) {
+    f.setGeometry(100, 50, 1000, 800);
+    Process();
+    QWidget* grip = f.childAt(c.at);
+    ASSERT_NE(grip, nullptr);
+    ASSERT_TRUE(dynamic_cast<TSizeGrip*>(grip)) << grip->objectName().toStdString();
+    EXPECT_EQ(grip->cursor().shape(), c.cursor);
+    const QPoint local = grip->mapFrom(&f, c.at);
+    const QPoint global = grip->mapToGlobal(local);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &down);
+    QMouseEvent move(QEvent::MouseMove, local + c.drag, global + c.drag, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grip, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, local + c.drag, global + c.drag, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(grip, &up);
+    Process();
+    EXPECT_EQ(f.geometry(), c.expected) << c.at.x() << "," << c.at.y();
+  }
+  // The border lies over the edges only: a point just inside is the window's content.
+  EXPECT_FALSE(dynamic_cast<TSizeGrip*>(f.childAt(QPoint(TSizeGrips::kBorder, 400))));
 }
 
 TEST_F(FormFixture, DialogsDisableExactlyTheSixPanels) {

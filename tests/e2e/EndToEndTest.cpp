@@ -1,0 +1,361 @@
+// The real program and the real stand-in player on a private X display,
+// driven only through real X input (xdotool): what a person's keyboard and
+// mouse reach is what these tests prove. What the program shows is read back
+// through its probe message, what the player does through its playlist.
+
+#include "app/ProbeMessage.h"
+#include "player/HelperLink.h"
+#include "player/PlayerInterface.h"
+#include "player/helper-plugin/HelperResource.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/WinMsg.h"
+#include "tests/support/Mp3Fixtures.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+namespace kt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct TPoint {
+  int x = -1, y = -1;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime = tmp / "run";
+    setenv("KLANGTRUHE_RUNTIME_DIR", runtime.c_str(), 1);
+    folder = tmp / "prog";
+    fs::create_directories(folder);
+    exe = folder / "klangtruhe";
+    fs::copy_file(BinFolder() / "klangtruhe", exe);
+    probe = tmp / "probe.txt";
+    env = {{"KLANGTRUHE_RUNTIME_DIR", runtime.string()},
+           {"KLANGTRUHE_REGISTRY", (tmp / "registry.reg").string()},
+           {"KLANGTRUHE_PROBE_FILE", probe.string()},
+           {"SDL_AUDIODRIVER", "disk"},
+           {"SDL_DISKAUDIOFILE", "/dev/null"},
+           {"HOME", tmp.path().string()}};
+  }
+  void TearDown() override {
+    if (program.pid() > 0 && program.Running()) program.Kill();
+    if (player.pid() > 0) {
+      player.Signal(SIGCONT);
+      player.Kill();
+    }
+    x.reset();
+    unsetenv("KLANGTRUHE_RUNTIME_DIR");
+  }
+
+  void StartDisplay(XSession::Options o = {}) {
+    x = std::make_unique<XSession>(o);
+    ASSERT_TRUE(x->Ok()) << "no X display";
+    for (const auto& [k, v] : x->Env()) env[k] = v;
+  }
+
+  // Three tagged tracks in one folder and their catalog.
+  void MakeMusic() {
+    TPathMapper paths(folder);
+    const char* titles[3][2] = {{"Alpha Band", "Erster Song"}, {"Beta Band", "Zweiter Song"}, {"Gamma Band", "Dritter Song"}};
+    std::string index;
+    for (int k = 0; k < 3; ++k) {
+      const fs::path file = tmp / "music" / ("track" + std::to_string(k) + ".mp3");
+      MakeMp3(file, titles[k][0], titles[k][1], 20);
+      tracks.push_back(paths.ToCatalog(file));
+      index += tracks.back() + " [" + titles[k][0] + " - " + titles[k][1] + "]\r\n";
+    }
+    WriteBytes(folder / "Index.txt", index);
+    WriteBytes(folder / "Baum.txt", paths.ToCatalog(tmp / "music") + "\r\n");
+  }
+
+  // The stand-in player, registered, with the helper plugin in place so no
+  // installation round interrupts the test.
+  void StartPlayer() {
+    playerFolder = tmp / "player";
+    fs::create_directories(playerFolder / "plugins");
+    const fs::path playerExe = playerFolder / "standin-player";
+    fs::copy_file(BinFolder() / "standin-player", playerExe);
+    WriteBytes(playerFolder / "plugins" / kHelperPluginFile, embedded::HelperPluginLibrary());
+    TPathMapper paths(folder);
+    TRegistry(tmp / "registry.reg").SetDefaultValue(player::kOpenCommandKey,
+                                                    "\"" + paths.ToCatalog(playerExe) + "\" \"%1\"");
+    player = ChildProcess(playerExe, {}, env);
+    ASSERT_TRUE(WaitFor([] { return FindWindow(player::kPlayerWindowClass) != 0; }, 20s));
+  }
+
+  void StartProgram(std::vector<std::string> args = {}, std::map<std::string, std::string> extra = {}) {
+    auto e = env;
+    for (const auto& [k, v] : extra) e[k] = v;
+    program = ChildProcess(exe, args, e);
+    ASSERT_TRUE(WaitFor([] { return FindWindow("TForm1") != 0; }, 30s));
+    ASSERT_TRUE(Until([](auto& p) { return p["enabled"] == "1" && !p["window"].empty(); }, 30s)) << Dump();
+    std::this_thread::sleep_for(300ms);  // the window manager has mapped and focused it
+  }
+
+  // What the program shows now.
+  std::map<std::string, std::string> Probe() {
+    std::map<std::string, std::string> m;
+    fs::remove(probe);
+    if (SendMessage(FindWindow("TForm1"), kProbeMessage, 0, 0) != 1) return m;
+    const std::string text = ReadBytes(probe);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) m[line.substr(0, eq)] = line.substr(eq + 1);
+      start = end + 1;
+    }
+    return m;
+  }
+  std::string Dump() {
+    std::string s;
+    for (const auto& [k, v] : Probe()) s += k + "=" + v + "\n";
+    return s;
+  }
+  bool Until(const std::function<bool(std::map<std::string, std::string>&)>& pred,
+             std::chrono::milliseconds timeout = 10s) {
+    return WaitFor(
+        [&] {
+          auto p = Probe();
+          return pred(p);
+        },
+        timeout);
+  }
+  static TPoint At(const std::string& value) {
+    TPoint p;
+    if (std::sscanf(value.c_str(), "%d,%d", &p.x, &p.y) != 2) p = {};
+    return p;
+  }
+  static std::vector<int> Numbers(const std::string& value) {
+    std::vector<int> n;
+    for (size_t i = 0; i < value.size();) {
+      size_t used = 0;
+      try {
+        n.push_back(std::stoi(value.substr(i), &used));
+      } catch (...) {
+        break;
+      }
+      i += used;
+      while (i < value.size() && (value[i] == ',' || value[i] == ' ')) ++i;
+    }
+    return n;
+  }
+  void Click(const std::string& what) {
+    const TPoint p = At(Probe()["at." + what]);
+    ASSERT_GE(p.x, 0) << what << "\n" << Dump();
+    x->Click(p.x, p.y);
+  }
+  // Clicks into the search field, replaces its text and presses Return.
+  void Search(const std::string& text) {
+    Click("field");
+    x->Key("ctrl+a");
+    x->Type(text);
+    x->Key("Return");
+  }
+
+  // The player's playlist: its paths in order.
+  std::vector<std::string> Playlist() {
+    const HWND w = FindWindow(player::kPlayerWindowClass);
+    if (!w) return {{"no player"}};
+    fs::remove(playerFolder / "winamp.m3u");
+    SendMessage(w, WM_USER, 0, player::kRequestWritePlaylist);  // written before the answer
+    std::vector<std::string> paths;
+    const std::string text = ReadBytes(playerFolder / "winamp.m3u");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] != '#') paths.push_back(line);
+      start = end + 1;
+    }
+    return paths;
+  }
+  bool PlaylistBecomes(const std::vector<std::string>& expected) {
+    return WaitFor([&] { return Playlist() == expected; }, 10s);
+  }
+
+  TempDir tmp;
+  fs::path runtime, folder, exe, probe, playerFolder;
+  std::map<std::string, std::string> env;
+  std::unique_ptr<XSession> x;
+  std::vector<std::string> tracks;
+  ChildProcess player, program;
+};
+
+TEST_F(EndToEnd, SearchPlayAndEnqueueFromTheKeyboardAndTheMouse) {
+  StartDisplay();
+  MakeMusic();
+  StartPlayer();
+  StartProgram();
+
+  // Return runs the query: the hits line, the rows, the history; the first hit is selected.
+  Search("beta");
+  ASSERT_TRUE(Until([](auto& p) { return p["hits"] == "1 Hits (Datenbankgröße: 3 Tracks)"; })) << Dump();
+  auto p = Probe();
+  EXPECT_NE(p["row0"].find("[Beta Band - Zweiter Song]"), std::string::npos) << p["row0"];
+  EXPECT_EQ(p["selected"], "0");
+  EXPECT_EQ(p["history"], "beta");
+  EXPECT_EQ(p["focus"], "Edit1");
+
+  // Ctrl+Return plays the selected hit.
+  x->Key("ctrl+Return");
+  EXPECT_TRUE(PlaylistBecomes({tracks[1]})) << Playlist()[0] << " / " << tracks[1];
+
+  // Every track; Ctrl+Down moves the selection, Ctrl+Shift+Return enqueues it.
+  Search("*");
+  ASSERT_TRUE(Until([](auto& p) { return p["hits"] == "3 Hits (Datenbankgröße: 3 Tracks)"; })) << Dump();
+  x->Key("ctrl+Down");
+  ASSERT_TRUE(Until([](auto& p) { return p["selected"] == "1"; })) << Dump();
+  x->Key("ctrl+shift+Return");
+  EXPECT_TRUE(PlaylistBecomes({tracks[1], tracks[1]}));
+  x->Key("ctrl+Down");
+  x->Key("KP_Enter");  // the keypad's Enter runs the query again, as Return does
+  ASSERT_TRUE(Until([](auto& p) { return p["selected"] == "0" && p["history"] == "*|beta"; })) << Dump();
+
+  // A double click on a row runs the default action: play it.
+  const TPoint row = At(Probe()["at.row2"]);
+  ASSERT_GE(row.x, 0);
+  x->DoubleClick(row.x, row.y);
+  EXPECT_TRUE(PlaylistBecomes({tracks[2]}));
+}
+
+TEST_F(EndToEnd, HelpCaptionCloseAndASecondCopy) {
+  StartDisplay();
+  MakeMusic();
+  StartProgram({"-nowinamp"}, {{"KLANGTRUHE_DIALOG_LOG", (tmp / "dialogs.log").string()},
+                               {"KLANGTRUHE_DIALOG_ANSWERS", "Yes"}});
+
+  // F4 opens the help, centred on the screen; Escape closes it.
+  Click("field");
+  x->Key("F4");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.TForm13"].empty(); })) << Dump();
+  std::this_thread::sleep_for(300ms);
+  const std::vector<int> help = Numbers(Probe()["visible.TForm13"]);
+  ASSERT_EQ(help.size(), 4u);
+  // Centred, the frame the window manager adds allowed for.
+  EXPECT_NEAR(help[0] + help[2] / 2, 1280 / 2, 12);
+  EXPECT_NEAR(help[1] + help[3] / 2, 1024 / 2, 24);
+  x->Key("Escape");
+  ASSERT_TRUE(Until([](auto& p) { return p["visible.TForm13"].empty(); })) << Dump();
+  // The caption's help glyph opens it as well.
+  Click("help");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.TForm13"].empty(); })) << Dump();
+  x->Key("Escape");
+  ASSERT_TRUE(Until([](auto& p) { return p["visible.TForm13"].empty(); })) << Dump();
+
+  // A second copy says so in a box of its own and ends when it is dismissed.
+  auto second = env;
+  ChildProcess copy(exe, {"-nowinamp"}, second);
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] { return !(box = x->Xdotool({"search", "--onlyvisible", "--name", "^Fehler$"})).empty(); },
+                      20s));
+  x->Xdotool({"windowactivate", "--sync", box.substr(0, box.find('\n'))});
+  x->Key("Return");
+  int status = -1;
+  ASSERT_TRUE(copy.Wait(10s, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(program.Running());
+
+  // The caption's close glyph ends the program at once.
+  Click("close");
+  const auto clicked = Clock::now();
+  ASSERT_TRUE(program.Wait(10s, &status));
+  EXPECT_LT(Clock::now() - clicked, 1500ms);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(EndToEnd, TheWindowFillsTheWorkAreaAndItsBorderResizesIt) {
+  StartDisplay({.Width = 1280, .Height = 1024, .WindowManager = true, .TaskBarHeight = 40});
+  MakeMusic();
+  StartProgram({"-nowinamp"}, {{"KLANGTRUHE_DIALOG_LOG", (tmp / "dialogs.log").string()},
+                               {"KLANGTRUHE_DIALOG_ANSWERS", "Yes"}});
+  ASSERT_TRUE(Until([](auto& p) { return p["window"] == "0,0,1280,984"; })) << Dump();
+  EXPECT_EQ(Numbers(Probe()["tree"])[2], 250);
+
+  // The right border, dragged to the left: the window follows, the tree keeps its width.
+  x->Drag(1278, 500, 1000, 500);
+  ASSERT_TRUE(Until([](auto& p) {
+    const auto w = Numbers(p["window"]);
+    return w.size() == 4 && w[2] >= 995 && w[2] <= 1005;
+  })) << Dump();
+  EXPECT_EQ(Numbers(Probe()["tree"])[2], 250);
+  // The bottom right corner, dragged far up and left: it stops at 800 × 600.
+  const auto w = Numbers(Probe()["window"]);
+  x->Drag(w[0] + w[2] - 2, w[1] + w[3] - 2, 200, 200);
+  ASSERT_TRUE(Until([](auto& p) { return p["window"] == "0,0,800,600"; })) << Dump();
+  EXPECT_EQ(Numbers(Probe()["tree"])[2], 250);
+}
+
+TEST_F(EndToEnd, ASmallScreenWithATaskBarGetsAWindowOfTheWorkAreasSize) {
+  StartDisplay({.Width = 800, .Height = 600, .WindowManager = true, .TaskBarHeight = 30});
+  StartProgram({"-nowinamp"}, {{"KLANGTRUHE_DIALOG_LOG", (tmp / "dialogs.log").string()},
+                               {"KLANGTRUHE_DIALOG_ANSWERS", "Yes"}});
+  ASSERT_TRUE(Until([](auto& p) { return p["window"] == "0,0,800,570"; })) << Dump();
+}
+
+TEST_F(EndToEnd, AStoppedPlayerNeverFreezesTheWindow) {
+  StartDisplay();
+  MakeMusic();
+  StartPlayer();
+  StartProgram();
+  Search("alpha");
+  ASSERT_TRUE(Until([](auto& p) { return p["hits"] == "1 Hits (Datenbankgröße: 3 Tracks)"; })) << Dump();
+  x->Key("ctrl+Return");
+  ASSERT_TRUE(PlaylistBecomes({tracks[0]}));
+
+  // The player stops answering. The window answers at once all the while,
+  // and typing, searching and the track actions go on.
+  player.Signal(SIGSTOP);
+  auto longest = Clock::duration::zero();
+  auto measure = [&](const std::function<void()>& act) {
+    const auto t = Clock::now();
+    act();
+    longest = std::max(longest, Clock::now() - t);
+  };
+  const auto end = Clock::now() + 6s;
+  bool searched = false, played = false;
+  while (Clock::now() < end) {
+    measure([&] { EXPECT_EQ(SendMessage(FindWindow("TForm1"), kProbeMessage, 0, 0), 1); });
+    if (!searched && Clock::now() > end - 5s) {
+      Search("gamma");
+      searched = true;
+    } else if (searched && !played && Clock::now() > end - 3s) {
+      x->Key("ctrl+Return");
+      x->Key("ctrl+shift+Return");
+      played = true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_LT(longest, 1000ms);
+  EXPECT_EQ(Probe()["hits"], "1 Hits (Datenbankgröße: 3 Tracks)");
+
+  // Once it answers again it is used again at once, without a restart.
+  player.Signal(SIGCONT);
+  Search("beta");
+  ASSERT_TRUE(Until([](auto& p) { return p["hits"] == "1 Hits (Datenbankgröße: 3 Tracks)" && p["row0"].find("Beta") != std::string::npos; }))
+      << Dump();
+  x->Key("ctrl+Return");
+  EXPECT_TRUE(PlaylistBecomes({tracks[1]}));
+  EXPECT_TRUE(player.Running());
+}
+
+}  // namespace
+}  // namespace kt::test

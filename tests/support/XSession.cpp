@@ -1,0 +1,161 @@
+#include "tests/support/XSession.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kt::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Starts Xvfb with -displayfd and reads the number it chose.
+bool StartServer(const XSession::Options& o, ChildProcess& server, std::string& display) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  const int writeEnd = ::fcntl(fds[1], F_DUPFD, 10);  // without close-on-exec: Xvfb inherits it
+  ::close(fds[1]);
+  const std::string screen = std::to_string(o.Width) + "x" + std::to_string(o.Height) + "x24";
+  server = ChildProcess("/usr/bin/Xvfb", {"-displayfd", std::to_string(writeEnd), "-screen", "0", screen, "-nolisten",
+                                          "tcp", "-noreset", "+extension", "XTEST"});
+  ::close(writeEnd);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
+    if (::poll(&p, 1, 100) > 0) {
+      char buf[32];
+      const ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+    }
+  }
+  ::close(fds[0]);
+  if (number.empty() || number.find('\n') == std::string::npos) return false;
+  display = ":" + number.substr(0, number.find('\n'));
+  return true;
+}
+
+}  // namespace
+
+XSession::XSession(const Options& o) {
+  if (!StartServer(o, server_, display_)) return;
+  if (o.WindowManager) {
+    wm_ = ChildProcess("/usr/bin/openbox", {"--sm-disable"}, {{"DISPLAY", display_}});
+    // The window manager is there once it names itself on the root window.
+    if (!WaitFor([this] { return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+                 15s))
+      return;
+  }
+  if (o.TaskBarHeight > 0) {
+    const int h = o.TaskBarHeight;
+    taskBar_ = ChildProcess("/usr/bin/xmessage",
+                            {"-name", "taskbar", "-geometry", std::to_string(o.Width) + "x" + std::to_string(h) + "+0+" +
+                                                                  std::to_string(o.Height - h),
+                             "Taskleiste"},
+                            {{"DISPLAY", display_}});
+    std::string id;
+    WaitFor([&] { return !(id = Run({"xdotool", "search", "--classname", "taskbar"})).empty(); }, 15s);
+    id = id.substr(0, id.find('\n'));
+    if (id.empty()) return;
+    // A dock that reserves the bottom strip, as a desktop's panel does.
+    const std::string strut = "0, 0, 0, " + std::to_string(h) + ", 0, 0, 0, 0, 0, 0, 0, " + std::to_string(o.Width - 1);
+    Run({"xprop", "-id", id, "-f", "_NET_WM_STRUT_PARTIAL", "32c", "-set", "_NET_WM_STRUT_PARTIAL", strut});
+    Run({"xprop", "-id", id, "-f", "_NET_WM_STRUT", "32c", "-set", "_NET_WM_STRUT", "0, 0, 0, " + std::to_string(h)});
+    if (o.WindowManager && !WaitFor([&] { return WorkAreaIs(0, 0, o.Width, o.Height - h); }, 15s)) return;
+  }
+  ok_ = true;
+}
+
+XSession::~XSession() {
+  taskBar_.Kill();
+  wm_.Kill();
+  server_.Signal(SIGTERM);
+  if (!server_.Wait(5s)) server_.Kill();
+}
+
+std::string XSession::Run(const std::vector<std::string>& argv) const {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 2);
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  // Every tool here answers at once; a hung one is not waited on for ever.
+  pollfd p{out[0], POLLIN, 0};
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
+  }
+  ::close(out[0]);
+  if (pid > 0) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+  }
+  return text;
+}
+
+std::string XSession::Xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return Run(argv);
+}
+
+void XSession::Type(const std::string& text) const { Xdotool({"type", "--delay", "30", text}); }
+void XSession::Key(const std::string& keys) const { Xdotool({"key", "--delay", "30", keys}); }
+void XSession::MoveTo(int x, int y) const { Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+
+void XSession::Click(int x, int y, int button) const {
+  MoveTo(x, y);
+  Xdotool({"click", std::to_string(button)});
+}
+
+void XSession::DoubleClick(int x, int y) const {
+  MoveTo(x, y);
+  Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+void XSession::Drag(int fromX, int fromY, int toX, int toY) const {
+  MoveTo(fromX, fromY);
+  Xdotool({"mousedown", "1"});
+  std::this_thread::sleep_for(150ms);
+  // In steps, as a hand moves, so the window manager follows the pointer.
+  for (int i = 1; i <= 10; ++i) {
+    MoveTo(fromX + (toX - fromX) * i / 10, fromY + (toY - fromY) * i / 10);
+    std::this_thread::sleep_for(20ms);
+  }
+  std::this_thread::sleep_for(150ms);
+  Xdotool({"mouseup", "1"});
+}
+
+bool XSession::WorkAreaIs(int x, int y, int width, int height) const {
+  const std::string expected = std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +
+                               std::to_string(height);
+  return Run({"xprop", "-root", "_NET_WORKAREA"}).find("= " + expected) != std::string::npos;
+}
+
+}  // namespace kt::test
