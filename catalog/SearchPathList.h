@@ -5,7 +5,8 @@
 //
 // The dialog shows entries() in a check-list box (checked pmIndex, unchecked
 // pmSkip, grey pmAtEnd) and calls the operations below; nothing here writes
-// "Pfade.txt" except Save, which the indexing run calls at its start.
+// "Pfade.txt" except Save; the indexing run writes it together with the
+// other catalog files.
 
 #include "catalog/CatalogFiles.h"
 

@@ -210,9 +210,10 @@ fs::path TPathMapper::Resolve(const fs::path& dir, std::string_view component, b
     if (it != l->byLegacyName.end()) return dir / it->second;
   } else {
     if (Exists(dir / exact)) return dir / exact;
-    // Without regard to ASCII letter case: the catalog form first, then the
-    // older form with "?" for what Windows-1252 cannot hold, an exact match
-    // of either before one that differs in case.
+    // Without regard to ASCII letter case: the catalog form first (an exact
+    // one was found above), then the older form with "?" for what
+    // Windows-1252 cannot hold, an exact match of it before one that differs
+    // in case.
     std::string match, legacyMatch;
     bool legacyExact = false;
     for (const std::string& name : DirectoryNames(dir)) {
