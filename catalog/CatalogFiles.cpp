@@ -48,10 +48,30 @@ std::string FormatSearchPaths(const std::vector<TSearchPath>& paths) {
   return out;
 }
 
-std::vector<TSearchPath> ReadSearchPathFile(const std::filesystem::path& file) {
+namespace {
+
+// The whole file, or its error; a missing file gives an empty text.
+std::optional<TFileError> ReadWhole(const std::filesystem::path& file, std::string& bytes) {
+  std::error_code ec;
+  if (ReadFileBytes(file, bytes, ec) == TReadOutcome::Failed) return TFileError{file.filename().string(), ec};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string UnreadableFileMessage(const TFileError& file) {
+  return "Die Datei \x84" + file.Name + "\x93 konnte nicht gelesen werden.";
+}
+
+std::string UnwrittenFileMessage(const TFileError& file) {
+  return "Die Datei \x84" + file.Name + "\x93 konnte nicht geschrieben werden.";
+}
+
+std::optional<TFileError> ReadSearchPathFile(const std::filesystem::path& file, std::vector<TSearchPath>& paths) {
   std::string bytes;
-  ReadFileBytes(file, bytes);
-  return ParseSearchPaths(bytes);
+  auto error = ReadWhole(file, bytes);
+  paths = ParseSearchPaths(bytes);
+  return error;
 }
 
 bool WriteSearchPathFile(const std::filesystem::path& file, const std::vector<TSearchPath>& paths,
@@ -59,10 +79,17 @@ bool WriteSearchPathFile(const std::filesystem::path& file, const std::vector<TS
   return WriteFileAtomic(file, FormatSearchPaths(paths), ec);
 }
 
-TLineList ReadLineFile(const std::filesystem::path& file) {
+std::optional<TFileError> ReadLineFile(const std::filesystem::path& file, TLineList& lines) {
   std::string bytes;
-  ReadFileBytes(file, bytes);
-  return TLineList::FromText(std::move(bytes));
+  auto error = ReadWhole(file, bytes);
+  lines = TLineList::FromText(std::move(bytes));
+  return error;
+}
+
+TLineList ReadLineFile(const std::filesystem::path& file) {
+  TLineList lines;
+  ReadLineFile(file, lines);
+  return lines;
 }
 
 bool WriteLineFile(const std::filesystem::path& file, const TLineList& lines, std::error_code& ec) {

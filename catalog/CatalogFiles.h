@@ -8,6 +8,7 @@
 #include "catalog/LineList.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,11 +44,29 @@ std::string_view SearchPathPrefix(TSearchPathMode mode);
 std::vector<TSearchPath> ParseSearchPaths(std::string_view text);
 std::string FormatSearchPaths(const std::vector<TSearchPath>& paths);
 
-std::vector<TSearchPath> ReadSearchPathFile(const std::filesystem::path& file);
+// A catalog file that could not be read or written: its name in the program
+// folder ("Index.txt") and why.
+struct TFileError {
+  std::string Name;
+  std::error_code Error;
+};
+
+// Message box texts (Windows-1252) naming the file, for the caption "Fehler":
+//   Die Datei „Index.txt“ konnte nicht gelesen werden.
+//   Die Datei „Index.txt“ konnte nicht geschrieben werden.
+std::string UnreadableFileMessage(const TFileError& file);
+std::string UnwrittenFileMessage(const TFileError& file);
+
+// Reading a catalog file: a missing file is an empty list (nullopt, the list
+// emptied); a file that is there but cannot be read (no rights, a folder, an
+// I/O error) is an error naming the file, and the list is emptied as well.
+std::optional<TFileError> ReadSearchPathFile(const std::filesystem::path& file, std::vector<TSearchPath>& paths);
 bool WriteSearchPathFile(const std::filesystem::path& file, const std::vector<TSearchPath>& paths,
                          std::error_code& ec);
 
 // "Index.txt" and "Baum.txt": split at CR LF, lone CR and lone LF, stop at the first NUL.
+std::optional<TFileError> ReadLineFile(const std::filesystem::path& file, TLineList& lines);
+// The same where an unreadable file may count as empty (tests, benchmarks).
 TLineList ReadLineFile(const std::filesystem::path& file);
 bool WriteLineFile(const std::filesystem::path& file, const TLineList& lines, std::error_code& ec);
 

@@ -7,9 +7,11 @@
 
 namespace kt {
 
-void LoadCatalog(const std::filesystem::path& programFolder, TCatalog& catalog) {
-  catalog.Tracks = ReadLineFile(programFolder / kTrackFile);
-  catalog.Folders = ReadLineFile(programFolder / kFolderFile);
+std::vector<TFileError> LoadCatalog(const std::filesystem::path& programFolder, TCatalog& catalog) {
+  std::vector<TFileError> unread;
+  if (auto e = ReadLineFile(programFolder / kTrackFile, catalog.Tracks)) unread.push_back(std::move(*e));
+  if (auto e = ReadLineFile(programFolder / kFolderFile, catalog.Folders)) unread.push_back(std::move(*e));
+  return unread;
 }
 
 void BuildSearchKeys(TCatalog& catalog) {

@@ -67,7 +67,7 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
   if (!node) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return FromCp1252(node->Caption);
+      return CatalogTextToDisplay(node->Caption);
     case ImageRole:
       return node->ImageIndex;
     case SelectedImageRole:

@@ -4,6 +4,9 @@
 #include "catalog/Collation.h"
 #include "catalog/Id3v1Tag.h"
 #include "catalog/RtfCatalog.h"
+#include "catalog/SearchPathList.h"
+#include "catalog/TrackLine.h"
+#include "platform/FileIO.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 
@@ -441,18 +444,6 @@ std::vector<uint32_t> TWorkingTrackList::SortAndMerge(const TCollator& collator)
 
 namespace {
 
-// The catalog form of a native name: pure ASCII stays as it is.
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-void AppendCatalogName(std::string_view native, std::string& out) {
-  if (IsAscii(native)) out.append(native);
-  else out += Utf8ToCp1252(native);
-}
-
 // Whether a directory entry of a type the listing could not tell, or a link,
 // is a folder (after following links).
 bool IsFolderEntry(int dirFd, const char* name, unsigned char type) {
@@ -567,10 +558,10 @@ class TScanner {
         native_.resize(nativeLength);
         continue;
       }
-      const bool ascii = IsAscii(native);
+      const bool plain = IsPlainCatalogName(native);
       name_.clear();
-      if (ascii) name_.append(native);
-      else name_ += Utf8ToCp1252(native);
+      if (plain) name_.append(native);
+      else AppendCatalogName(native, name_);
       if (isSubEntry) {
         if (!tracks_.Relabel(letter, catalog_, name_)) continue;
       } else {
@@ -580,7 +571,7 @@ class TScanner {
         folderId = uint32_t(nativeFolders_.size());
         nativeFolders_.push_back(native_);
       }
-      if (ascii) {
+      if (plain) {
         files_.push_back({kCatalogName, 0, folderId});
       } else {
         files_.push_back({nativeNames_.size(), uint32_t(native.size()), folderId});
@@ -652,9 +643,9 @@ void BuildTrackAndFolderLists(const std::vector<TSearchPath>& paths, const TPath
     tracks.AppendInPlace([&](std::string& out) {
       work.AppendTrackPath(order[k], out);
       out += " [";
-      out += tag.Artist;
+      AppendTagField(tag.Artist, out);
       out += " - ";
-      out += tag.Title;
+      AppendTagField(tag.Title, out);
       out += ']';
     });
     progress(kTagStage, k + 1, order.size());
@@ -665,34 +656,50 @@ TIndexingResult RunIndexingSteps(const std::vector<TSearchPath>& paths, const TP
                                  const std::filesystem::path& programFolderNative, TCatalog& catalog,
                                  const TIndexingSink& sink) {
   TIndexingResult result;
-  std::error_code ec;
-  const auto written = [&](const char* name, bool ok) {
-    if (!ok) result.UnwrittenFiles.push_back({name, ec});
-    ec.clear();
-  };
+  std::vector<TSearchPath> entries = paths;
+  CatalogFormSearchPaths(entries, mapper);
+  BuildTrackAndFolderLists(entries, mapper, catalog, sink);
 
-  written(kSearchPathFile, WriteSearchPathFile(programFolderNative / kSearchPathFile, paths, ec));
-  BuildTrackAndFolderLists(paths, mapper, catalog, sink);
-  written(kTrackFile, WriteLineFile(programFolderNative / kTrackFile, catalog.Tracks, ec));
-  written(kFolderFile, WriteLineFile(programFolderNative / kFolderFile, catalog.Folders, ec));
-  {
+  // Every file to a temporary first; the old files are replaced only when all are there.
+  TFileSetWriter files;
+  std::vector<const char*> names;
+  std::error_code ec;
+  const auto stage = [&](const char* name, std::string bytes) {
+    if (!result.UnwrittenFiles.empty()) return;
+    names.push_back(name);
+    if (!files.Stage(programFolderNative / name, bytes, ec)) result.UnwrittenFiles.push_back({name, ec});
+  };
+  stage(kSearchPathFile, FormatSearchPaths(entries));
+  stage(kTrackFile, catalog.Tracks.ToText());
+  stage(kFolderFile, catalog.Folders.ToText());
+  if (result.UnwrittenFiles.empty()) {
     const TPrintLists lists = BuildPrintLists(catalog.Tracks);
-    written(kTreeCatalogFile,
-            WriteRtfCatalog(lists.Folders, TRtfTemplate::Tree, programFolderNative / kTreeCatalogFile, ec));
-    written(kIndexCatalogFile,
-            WriteRtfCatalog(lists.Tracks, TRtfTemplate::Index, programFolderNative / kIndexCatalogFile, ec));
+    stage(kTreeCatalogFile, RtfCatalogText(lists.Folders, TRtfTemplate::Tree));
+    stage(kIndexCatalogFile, RtfCatalogText(lists.Tracks, TRtfTemplate::Index));
   }
+  size_t failed = 0;
+  if (result.UnwrittenFiles.empty() && !files.Commit(failed, ec)) result.UnwrittenFiles.push_back({names[failed], ec});
+  files.Discard();
+
   BuildSearchKeys(catalog);
   result.TrackCount = catalog.Tracks.size();
   return result;
 }
 
-std::string IndexingDoneMessage(size_t trackCount) {
-  return "Indizierung abgeschlossen. Datenbankgr\xF6\xDF" "e: " + std::to_string(trackCount) + " Tracks.";
+TIndexingResult RunIndexingFromFile(const TPathMapper& mapper, const std::filesystem::path& programFolderNative,
+                                    TCatalog& catalog, const TIndexingSink& sink) {
+  std::vector<TSearchPath> paths;
+  if (auto error = ReadSearchPathFile(programFolderNative / kSearchPathFile, paths)) {
+    TIndexingResult result;
+    result.UnreadFile = std::move(error);
+    result.TrackCount = catalog.Tracks.size();
+    return result;
+  }
+  return RunIndexingSteps(paths, mapper, programFolderNative, catalog, sink);
 }
 
-std::string UnwrittenFileMessage(const TUnwrittenFile& file) {
-  return "Die Datei \x84" + file.Name + "\x93 konnte nicht geschrieben werden.";
+std::string IndexingDoneMessage(size_t trackCount) {
+  return "Indizierung abgeschlossen. Datenbankgr\xF6\xDF" "e: " + std::to_string(trackCount) + " Tracks.";
 }
 
 }  // namespace kt

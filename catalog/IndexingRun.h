@@ -2,10 +2,10 @@
 // The indexing run: from the search-path list to a new catalog.
 //
 // The search-path dialog and the batch indexer klangtruhe-index both start it
-// through RunIndexingSteps, which writes "Pfade.txt",
-// scans every entry's folder for MP3 files, applies the entries' modes,
+// through RunIndexingSteps (the batch indexer through RunIndexingFromFile),
+// which scans every entry's folder for MP3 files, applies the entries' modes,
 // sorts the tracks into index-number order, reads each file's ID3v1 tag,
-// writes "Index.txt", "Baum.txt" and the two printable RTF catalogs into the
+// writes "Pfade.txt", "Index.txt", "Baum.txt" and the two printable RTF catalogs into the
 // program folder and rebuilds the search keys. The caller rebuilds the folder
 // tree afterwards (the third stage of the gauge) and shows the closing message.
 //
@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,17 +60,20 @@ struct TIndexingSink {
   std::function<void()> ProcessEvents;
 };
 
-// A catalog file that could not be written; the file that was there before
-// stays as it was (the writes are atomic).
-struct TUnwrittenFile {
-  std::string Name;  // the file name in the program folder, e.g. "Index.txt"
-  std::error_code Error;
-};
+// A catalog file that could not be written.
+using TUnwrittenFile = TFileError;
 
 struct TIndexingResult {
-  size_t TrackCount = 0;                     // the number of track lines now in the catalog
-  std::vector<TUnwrittenFile> UnwrittenFiles;  // in the order the run wrote them
+  size_t TrackCount = 0;  // the number of track lines now in the catalog in memory
+  // The file that could not be written, if any (at most one): the run's files
+  // are replaced all together or not at all, so then every catalog file on
+  // disk is as it was before the run, while the catalog in memory is the new one.
+  std::vector<TUnwrittenFile> UnwrittenFiles;
+  // "Pfade.txt" is there but could not be read (RunIndexingFromFile only):
+  // the run did nothing at all, on disk or in memory.
+  std::optional<TFileError> UnreadFile;
   bool AllWritten() const { return UnwrittenFiles.empty(); }
+  bool Ok() const { return !UnreadFile && UnwrittenFiles.empty(); }
 };
 
 // Steps 4 to 7: scans the entries in list order, sorts and merges, drops the
@@ -80,7 +84,7 @@ struct TIndexingResult {
 // catalog path, mapped to a native folder once through the mapper; an entry
 // that is empty after trimming scans nothing. Folders are walked natively,
 // entries in the order the file system lists them, and every name enters
-// the catalog in its Windows-1252 form. A folder that cannot be listed adds
+// the catalog in its catalog form (CatalogName: Windows-1252, the rest spelled). A folder that cannot be listed adds
 // nothing; a folder link is followed unless it leads to a folder the walk is
 // already inside (so link loops end); a file that cannot be opened for its
 // tag counts as untagged.
@@ -88,22 +92,30 @@ void BuildTrackAndFolderLists(const std::vector<TSearchPath>& paths, const TPath
                               TCatalog& catalog, const TIndexingSink& sink = {});
 
 // Steps 2 to 10 of the run, in the program folder (a native path):
-//   2 "Pfade.txt" from paths; 4-7 as BuildTrackAndFolderLists; 8 "Index.txt"
-//   and "Baum.txt"; 9 "WinLIRC Baum.rtf" (tree template) and "WinLIRC
-//   Index.rtf" (index template) from the print lists; 10 the search keys.
-// A file that cannot be written is listed in the result and the run goes on;
-// the catalog in memory is complete and consistent in any case. Throws
-// std::runtime_error only when ICU has no German collation.
+//   entries written by hand as native paths take their catalog form
+//   (CatalogFormSearchPaths); 4-7 as BuildTrackAndFolderLists; then 2 and 8
+//   "Pfade.txt" from the entries, "Index.txt" and "Baum.txt"; 9 "WinLIRC
+//   Baum.rtf" (tree template) and "WinLIRC Index.rtf" (index template) from
+//   the print lists; 10 the search keys.
+// The five files are written all together or not at all: each goes to a
+// temporary file first, and only when all five are on disk do they replace
+// the old ones (TFileSetWriter). A file that cannot be written is reported in
+// the result and every old file stays; the catalog in memory is complete and
+// consistent in any case. Throws std::runtime_error only when ICU has no
+// German collation.
 TIndexingResult RunIndexingSteps(const std::vector<TSearchPath>& paths, const TPathMapper& mapper,
                                  const std::filesystem::path& programFolderNative, TCatalog& catalog,
                                  const TIndexingSink& sink = {});
+// The batch indexer's run: the entries come from "Pfade.txt" in the program
+// folder (a missing file is an empty list). When that file is there but
+// cannot be read, the result names it (UnreadFile) and nothing else happens.
+TIndexingResult RunIndexingFromFile(const TPathMapper& mapper, const std::filesystem::path& programFolderNative,
+                                    TCatalog& catalog, const TIndexingSink& sink = {});
 
 // The closing message (Windows-1252): "Indizierung abgeschlossen.
 // Datenbankgröße: N Tracks."
 std::string IndexingDoneMessage(size_t trackCount);
-// The error message for a file that could not be written (Windows-1252),
-// naming the file: Die Datei „Index.txt“ konnte nicht geschrieben werden.
-std::string UnwrittenFileMessage(const TUnwrittenFile& file);
+// UnwrittenFileMessage and UnreadableFileMessage: CatalogFiles.h.
 
 // The track list while the run is in progress: working lines, one per track,
 // in scan order. Exposed for the run's tests.

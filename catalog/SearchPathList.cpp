@@ -2,6 +2,7 @@
 
 #include "catalog/Collation.h"
 #include "platform/Cp1252.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <numeric>
@@ -84,7 +85,20 @@ void NormalizeSearchPaths(std::vector<TSearchPath>& entries) {
   }
 }
 
-void TSearchPathList::Load(const std::filesystem::path& file) { entries_ = ReadSearchPathFile(file); }
+void CatalogFormSearchPaths(std::vector<TSearchPath>& entries, const TPathMapper& mapper) {
+  for (TSearchPath& e : entries) {
+    const std::string_view text = e.Text;
+    const std::string_view folder = Trimmed(text);
+    if (folder.empty() || folder.front() != '/') continue;
+    const std::string native = IsValidUtf8(folder) ? std::string(folder) : Cp1252ToUtf8(folder);
+    const size_t indent = size_t(folder.data() - text.data());
+    e.Text = std::string(text.substr(0, indent)) + AsciiLower(mapper.ToCatalog(std::filesystem::path(native)));
+  }
+}
+
+std::optional<TFileError> TSearchPathList::Load(const std::filesystem::path& file) {
+  return ReadSearchPathFile(file, entries_);
+}
 
 bool TSearchPathList::Save(const std::filesystem::path& file, std::error_code& ec) const {
   return WriteSearchPathFile(file, entries_, ec);

@@ -5,19 +5,23 @@
 //
 // The dialog shows entries() in a check-list box (checked pmIndex, unchecked
 // pmSkip, grey pmAtEnd) and calls the operations below; nothing here writes
-// "Pfade.txt" except Save, which the indexing run calls at its start.
+// "Pfade.txt" except Save; the indexing run writes it together with the
+// other catalog files.
 
 #include "catalog/CatalogFiles.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace kt {
+
+class TPathMapper;
 
 enum class TAddOutcome {
   Added,
@@ -56,14 +60,24 @@ TSearchPathMode NextSearchPathMode(TSearchPathMode mode);
 // a search-path list has tens of entries, typed in by hand, so that is cheap.
 void NormalizeSearchPaths(std::vector<TSearchPath>& entries);
 
+// Entries written into "Pfade.txt" by hand as native paths ("/home/anna/Musik")
+// become their catalog form, lower-cased in ASCII as a typed folder is
+// ("z:\home\anna\musik"); the indentation stays. The text is taken as UTF-8
+// when it is valid UTF-8 (what an editor on Linux writes), as Windows-1252
+// otherwise. Every other entry stays as it is.
+void CatalogFormSearchPaths(std::vector<TSearchPath>& entries, const TPathMapper& mapper);
+
 class TSearchPathList {
  public:
   TSearchPathList() = default;
   explicit TSearchPathList(std::vector<TSearchPath> entries) : entries_(std::move(entries)) {}
 
   // The entries of the file as they stand there (not normalised); a missing
-  // file gives an empty list.
-  void Load(const std::filesystem::path& file);
+  // file gives an empty list. A file that is there but cannot be read gives
+  // an empty list and its error (UnreadableFileMessage names it).
+  std::optional<TFileError> Load(const std::filesystem::path& file);
+  // Entries written by hand as native paths in catalog form (CatalogFormSearchPaths).
+  void ToCatalogForm(const TPathMapper& mapper) { CatalogFormSearchPaths(entries_, mapper); }
   bool Save(const std::filesystem::path& file, std::error_code& ec) const;
 
   const std::vector<TSearchPath>& entries() const { return entries_; }

@@ -26,6 +26,13 @@ size_t LastPos(std::string_view needle, std::string_view text) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
+void AppendTagField(std::string_view field, std::string& out) {
+  const size_t at = out.size();
+  out.append(field);
+  for (size_t i = at; i < out.size(); ++i)
+    if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
+}
+
 std::string FormatIndexNumber(size_t index) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04zu", index);

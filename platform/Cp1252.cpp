@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <array>
+#include <cstdint>
 
 namespace kt {
 namespace {
@@ -102,6 +103,16 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t cp;
+    const size_t len = DecodeUtf8(bytes, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
@@ -117,6 +128,168 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     out += b < 0 ? '?' : char(b);
     i += len;
   }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Names in the catalog.
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void AppendHex(std::string& out, uint32_t value, int minDigits) {
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0 || n < minDigits);
+  while (n > 0) out += buf[--n];
+}
+
+// The spelling that begins at s[i] (a "<"): its length, and either a code
+// point or a raw byte; 0 when the text there is no well-formed spelling.
+size_t ParseSpelling(std::string_view s, size_t i, bool& isByte, char32_t& value) {
+  size_t j = i + 1;
+  isByte = j < s.size() && s[j] == '%';
+  if (isByte) ++j;
+  const size_t digitsAt = j;
+  uint32_t v = 0;
+  while (j < s.size() && j - digitsAt < 7 && HexValue(s[j]) >= 0) v = (v << 4) | uint32_t(HexValue(s[j++]));
+  const size_t digits = j - digitsAt;
+  if (j >= s.size() || s[j] != '>') return 0;
+  if (isByte ? digits != 2 : (digits < 1 || digits > 6 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))) return 0;
+  value = v;
+  return j + 1 - i;
+}
+
+bool NeedsSpelling(unsigned char c) { return c >= 0x80 || c == '<' || c == '\\'; }
+
+}  // namespace
+
+bool IsPlainCatalogName(std::string_view native) {
+  for (unsigned char c : native)
+    if (NeedsSpelling(c)) return false;
+  return true;
+}
+
+void AppendCatalogName(std::string_view native, std::string& out) {
+  for (size_t i = 0; i < native.size();) {
+    const auto b = static_cast<unsigned char>(native[i]);
+    if (!NeedsSpelling(b)) {
+      out += char(b);
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const size_t len = DecodeUtf8(native, i, cp);
+    if (len == 0) {  // no part of valid UTF-8
+      out += "<%";
+      AppendHex(out, b, 2);
+      out += '>';
+      ++i;
+      continue;
+    }
+    const int byte = CodePointToCp1252(cp);
+    if (byte < 0 || byte == '<' || byte == '\\') {
+      out += '<';
+      AppendHex(out, uint32_t(cp), 2);
+      out += '>';
+    } else {
+      out += char(byte);
+    }
+    i += len;
+  }
+}
+
+std::string CatalogName(std::string_view native) {
+  std::string out;
+  out.reserve(native.size());
+  AppendCatalogName(native, out);
+  return out;
+}
+
+std::string CatalogNameToNative(std::string_view catalogName) {
+  std::string out;
+  out.reserve(catalogName.size() + catalogName.size() / 4);
+  for (size_t i = 0; i < catalogName.size();) {
+    bool isByte;
+    char32_t value;
+    const size_t len = catalogName[i] == '<' ? ParseSpelling(catalogName, i, isByte, value) : 0;
+    if (len == 0) {
+      AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(catalogName[i])));
+      ++i;
+      continue;
+    }
+    if (isByte) out += char(value);
+    else AppendUtf8(out, value);
+    i += len;
+  }
+  return out;
+}
+
+std::string ToCatalogSpelling(const QString& text) {
+  std::string out;
+  out.reserve(size_t(text.size()));
+  for (char32_t cp : text.toUcs4()) {
+    const int b = CodePointToCp1252(cp);
+    if (b >= 0) {
+      out += char(b);
+    } else {
+      out += '<';
+      AppendHex(out, uint32_t(cp), 2);
+      out += '>';
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Where the path of a track line ends: before the " [" of its first ".mp3 ["
+// (ASCII letter case ignored), the boundary the track actions use; the whole
+// text when there is none.
+size_t PathEnd(std::string_view text) {
+  for (size_t k = text.find('['); k != std::string_view::npos; k = text.find('[', k + 1))
+    if (k >= 5 && text[k - 1] == ' ' && text[k - 2] == '3' && AsciiLower(text[k - 3]) == 'p' &&
+        AsciiLower(text[k - 4]) == 'm' && text[k - 5] == '.')
+      return k - 1;
+  return text.size();
+}
+
+}  // namespace
+
+QString CatalogTextToDisplay(std::string_view text) {
+  const size_t pathEnd = PathEnd(text);
+  const std::string_view path = text.substr(0, pathEnd);
+  if (path.find('<') == std::string_view::npos) return FromCp1252(text);
+  QString out;
+  out.reserve(qsizetype(text.size()));
+  for (size_t i = 0; i < path.size();) {
+    bool isByte;
+    char32_t value;
+    const size_t len = path[i] == '<' ? ParseSpelling(path, i, isByte, value) : 0;
+    if (len == 0) {
+      out += QChar(char16_t(Cp1252ToCodePoint(static_cast<unsigned char>(path[i]))));
+      ++i;
+      continue;
+    }
+    if (isByte) value = Cp1252ToCodePoint(static_cast<unsigned char>(value));
+    if (value > 0xFFFF) {
+      out += QChar(QChar::highSurrogate(value));
+      out += QChar(QChar::lowSurrogate(value));
+    } else {
+      out += QChar(char16_t(value));
+    }
+    i += len;
+  }
+  out += FromCp1252(text.substr(pathEnd));
   return out;
 }
 

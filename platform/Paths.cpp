@@ -13,7 +13,11 @@ namespace kt {
 
 struct TPathMapper::Listing {
   std::unordered_set<std::string> names;                    // native names
-  std::unordered_map<std::string, std::string> byFoldedName;  // upper-cased Windows-1252 form -> native name
+  std::unordered_map<std::string, std::string> byFoldedName;  // upper-cased catalog form -> native name
+  // Catalogs written before names were spelled hold "?" for every character
+  // Windows-1252 cannot hold: the upper-cased form of that kind, for the names
+  // where it differs from the catalog form.
+  std::unordered_map<std::string, std::string> byLegacyName;
 };
 
 namespace {
@@ -115,7 +119,7 @@ std::vector<TPathMapper::Drive> TPathMapper::ReadDrives() const {
   const fs::path unc = dosdevices / "unc";
   for (const std::string& server : DirectoryNames(unc))
     for (const std::string& share : DirectoryNames(unc / server))
-      drives.push_back({"\\\\" + Utf8ToCp1252(server) + "\\" + Utf8ToCp1252(share), RootsOf(unc / server / share)});
+      drives.push_back({"\\\\" + CatalogName(server) + "\\" + CatalogName(share), RootsOf(unc / server / share)});
   drives.push_back({"z:", {fs::path("/")}});
   return drives;
 }
@@ -153,15 +157,20 @@ std::string TPathMapper::ToCatalog(const fs::path& native) const {
     if (!ec) best(canonical, viaLink, linkLen);
     if (viaLink && viaLink->catalogPrefix != "z:") drive = viaLink, len = linkLen, n = canonical;
   }
-  if (!drive) return Utf8ToCp1252(n);  // unreachable: z: matches every absolute path
+  if (!drive) return CatalogName(n);  // unreachable: z: matches every absolute path
 
-  std::string rest = n.substr(len);
-  if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+  std::string_view rest = std::string_view(n).substr(len);
   std::string out = drive->catalogPrefix;
-  if (!rest.empty()) {
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    out += '\\';
-    out += Utf8ToCp1252(rest);
+  // Each name in its catalog form: a "\\" inside a name is spelled, so it
+  // never reads as a separator.
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > start) {
+      out += '\\';
+      AppendCatalogName(rest.substr(start, end - start), out);
+    }
+    start = end + 1;
   }
   return out;
 }
@@ -174,7 +183,14 @@ std::shared_ptr<const TPathMapper::Listing> TPathMapper::ListingOf(const fs::pat
   }
   auto l = std::make_shared<Listing>();
   for (std::string& name : DirectoryNames(dir)) {
-    l->byFoldedName.try_emplace(AsciiUpper(Utf8ToCp1252(name)), name);
+    if (IsPlainCatalogName(name)) {
+      l->byFoldedName.try_emplace(AsciiUpper(name), name);
+    } else {
+      std::string folded = AsciiUpper(CatalogName(name));
+      std::string legacy = AsciiUpper(Utf8ToCp1252(name));
+      if (legacy != folded) l->byLegacyName.try_emplace(std::move(legacy), name);
+      l->byFoldedName.try_emplace(std::move(folded), name);
+    }
     l->names.insert(std::move(name));
   }
   if (caching_) listings_[key] = l;
@@ -182,24 +198,38 @@ std::shared_ptr<const TPathMapper::Listing> TPathMapper::ListingOf(const fs::pat
 }
 
 fs::path TPathMapper::Resolve(const fs::path& dir, std::string_view component, bool& found) const {
-  const std::string exact = Cp1252ToUtf8(component);
+  const std::string exact = CatalogNameToNative(component);
   if (!found) return dir / exact;
   if (caching_) {
     auto l = ListingOf(dir);
     if (l->names.count(exact)) return dir / exact;
-    auto it = l->byFoldedName.find(AsciiUpper(component));
+    const std::string folded = AsciiUpper(component);
+    auto it = l->byFoldedName.find(folded);
     if (it != l->byFoldedName.end()) return dir / it->second;
+    it = l->byLegacyName.find(folded);
+    if (it != l->byLegacyName.end()) return dir / it->second;
   } else {
     if (Exists(dir / exact)) return dir / exact;
-    std::string match;
+    // Without regard to ASCII letter case: the catalog form first (an exact
+    // one was found above), then the older form with "?" for what
+    // Windows-1252 cannot hold, an exact match of it before one that differs
+    // in case.
+    std::string match, legacyMatch;
+    bool legacyExact = false;
     for (const std::string& name : DirectoryNames(dir)) {
-      const std::string cp = Utf8ToCp1252(name);
-      if (cp == component) {
+      const bool plain = IsPlainCatalogName(name);
+      const std::string cp = plain ? name : CatalogName(name);
+      if (match.empty() && AsciiEqualsIgnoreCase(cp, component)) {
         match = name;
-        break;
+        break;  // names are sorted: the first case-blind match, as the cache finds it
       }
-      if (match.empty() && AsciiEqualsIgnoreCase(cp, component)) match = name;
+      if (plain || legacyExact) continue;
+      const std::string legacy = Utf8ToCp1252(name);
+      if (legacy == cp) continue;
+      if (legacy == component) legacyMatch = name, legacyExact = true;
+      else if (legacyMatch.empty() && AsciiEqualsIgnoreCase(legacy, component)) legacyMatch = name;
     }
+    if (match.empty()) match = legacyMatch;
     if (!match.empty()) return dir / match;
   }
   found = false;  // nothing below a missing component can exist
@@ -223,7 +253,7 @@ fs::path TPathMapper::ToNative(std::string_view catalogPath) const {
     rest = catalogPath.substr(2);
   } else {
     // Not a catalog path: a relative path, taken as it stands.
-    std::string native = Cp1252ToUtf8(catalogPath);
+    std::string native = CatalogNameToNative(catalogPath);
     std::replace(native.begin(), native.end(), '\\', '/');
     return native;
   }
@@ -240,7 +270,7 @@ fs::path TPathMapper::ToNative(std::string_view catalogPath) const {
 }
 
 std::string TPathMapper::FolderToCatalogForm(const QString& typed) const {
-  const std::string cp = ToCp1252(typed);
+  const std::string cp = ToCatalogSpelling(typed);
   if (IsCatalogPath(cp)) return cp;
   if (typed.startsWith(QLatin1Char('/'))) return ToCatalog(fs::path(typed.toStdString()));
   return cp;

@@ -8,11 +8,14 @@
 //   - further drives are symbolic links named like the drive ("d:") in the
 //     folder "dosdevices" of the program folder;
 //   - network paths resolve below "dosdevices/unc/server/share".
-// Native to catalog: the longest matching drive wins, "/" becomes "\", UTF-8
-// names become Windows-1252 ("?" for what it cannot hold).
-// Catalog to native: each component is the exact name if it exists, otherwise
-// the directory entry whose Windows-1252 form equals the component without
-// regard to ASCII letter case, as a Windows file system finds it.
+// Native to catalog: the longest matching drive wins, "/" becomes "\", each
+// name becomes its catalog form (CatalogName: Windows-1252, with what it
+// cannot hold spelled as "<65E5>", "<%E4>", and "<" and "\" as "<3C>", "<5C>").
+// Catalog to native: each component is the name it spells if that exists,
+// otherwise the directory entry whose catalog form equals the component
+// without regard to ASCII letter case, as a Windows file system finds it;
+// failing that, the entry whose older form (each character Windows-1252
+// cannot hold as "?") equals it, so catalogs written before still resolve.
 
 #include <QString>
 

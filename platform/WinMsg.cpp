@@ -147,7 +147,10 @@ int Connect(const std::string& path, int& err) {
   return fd;
 }
 
-bool WriteAllUntil(int fd, const char* data, size_t size, Clock::time_point deadline) {
+// timedOut, when given, tells whether the time ran out (rather than the
+// connection breaking).
+bool WriteAllUntil(int fd, const char* data, size_t size, Clock::time_point deadline, bool* timedOut = nullptr) {
+  if (timedOut) *timedOut = false;
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
@@ -159,7 +162,10 @@ bool WriteAllUntil(int fd, const char* data, size_t size, Clock::time_point dead
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
       const int left = RemainingMs(deadline);
-      if (left == 0 || ::poll(&p, 1, left) <= 0) return false;
+      if (left == 0 || ::poll(&p, 1, left) == 0) {
+        if (timedOut) *timedOut = true;
+        return false;
+      }
       continue;
     }
     return false;
@@ -167,8 +173,11 @@ bool WriteAllUntil(int fd, const char* data, size_t size, Clock::time_point dead
   return true;
 }
 
-// got, when given, tells how many bytes arrived, also when not all did.
-bool ReadAllUntil(int fd, char* data, size_t size, Clock::time_point deadline, size_t* got = nullptr) {
+// got, when given, tells how many bytes arrived, also when not all did;
+// timedOut whether the time ran out.
+bool ReadAllUntil(int fd, char* data, size_t size, Clock::time_point deadline, size_t* got = nullptr,
+                  bool* timedOut = nullptr) {
+  if (timedOut) *timedOut = false;
   size_t done = 0;
   struct Report {
     size_t& done;
@@ -181,7 +190,10 @@ bool ReadAllUntil(int fd, char* data, size_t size, Clock::time_point deadline, s
   {
     pollfd p{fd, POLLIN, 0};
     const int left = RemainingMs(deadline);
-    if (left > 0 && ::poll(&p, 1, left) == 0) return false;
+    if (left > 0 && ::poll(&p, 1, left) == 0) {
+      if (timedOut) *timedOut = true;
+      return false;
+    }
   }
   while (done < size) {
     const ssize_t n = ::recv(fd, data + done, size - done, 0);
@@ -194,9 +206,9 @@ bool ReadAllUntil(int fd, char* data, size_t size, Clock::time_point deadline, s
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       pollfd p{fd, POLLIN, 0};
       const int left = RemainingMs(deadline);
-      if (left == 0) return false;
-      const int r = ::poll(&p, 1, left);
+      const int r = left == 0 ? 0 : ::poll(&p, 1, left);
       if (r < 0 && errno == EINTR) continue;
+      if (r == 0 && timedOut) *timedOut = true;
       if (r <= 0) return false;
       continue;
     }
@@ -265,7 +277,9 @@ bool HoldsWholeRequest(const std::string& in) {
 
 void ServeClient(const std::shared_ptr<LocalWindow>& w, const std::shared_ptr<Client>& c) {
   if (c->Fd < 0 || c->Busy) return;
-  bool eof = false;
+  bool eof = false;     // the sender has closed its side, or the connection broke
+  bool hangUp = false;  // what came is not ours
+  bool mute = false;    // answers can no longer be written
   char buf[65536];
   auto readAvailable = [&] {
     for (;;) {
@@ -285,11 +299,15 @@ void ServeClient(const std::shared_ptr<LocalWindow>& w, const std::shared_ptr<Cl
   };
   readAvailable();
   std::string out;  // answers not yet written
-  while (!eof && c->In.size() >= sizeof(RequestHeader)) {
+  // Every whole request that has arrived is handled, also when its sender has
+  // given up waiting (it timed out while this process was stopped, or went
+  // away): a burst that was written is carried out whole, not cut off after
+  // the request that happened to be handled when the sender left.
+  while (c->In.size() >= sizeof(RequestHeader)) {
     RequestHeader h;
     std::memcpy(&h, c->In.data(), sizeof h);
     if (h.Magic != kRequestMagic || h.Size > kMaxCopyData) {
-      eof = true;  // not one of ours: hang up
+      hangUp = true;  // not one of ours: hang up
       break;
     }
     if (!HoldsWholeRequest(c->In)) break;
@@ -306,35 +324,35 @@ void ServeClient(const std::shared_ptr<LocalWindow>& w, const std::shared_ptr<Cl
     c->In.erase(0, sizeof h + h.Size);
 
     // The handler may process events, or close this very window; the client
-    // stays until its answer is written.
+    // stays until its answer is written. WM_NULL only asks whether this
+    // process answers: the layer answers it.
     c->Busy = true;
     if (c->Notifier) c->Notifier->setEnabled(false);
     int64_t result = 0;
-    if (!w->Gone && w->Handler) {
+    if (h.Msg != WM_NULL && !w->Gone && w->Handler) {
       TWindowHandler handler = w->Handler;
       result = handler(m);
     }
     c->Busy = false;
     const ResponseFrame r{kResponseMagic, 0, result};
-    out.append(reinterpret_cast<const char*>(&r), sizeof r);
+    if (!mute) out.append(reinterpret_cast<const char*>(&r), sizeof r);
     // The answers of requests that are already waiting go out together.
-    if (!HoldsWholeRequest(c->In) || c->CloseWhenDone || c->Fd < 0) {
+    if (!mute && (!HoldsWholeRequest(c->In) || c->CloseWhenDone || c->Fd < 0)) {
       if (c->Fd < 0 || !WriteAllUntil(c->Fd, out.data(), out.size(),
                                       Clock::now() + std::chrono::milliseconds(gSendTimeoutMs.load())))
-        eof = true;
+        mute = true;
       out.clear();
     }
-    if (c->CloseWhenDone) eof = true;
-    if (eof) break;
+    if (c->CloseWhenDone || c->Fd < 0) break;
     // A sender reading a text one character per message sends the next
     // request at once: wait a moment for it here instead of going back
     // through the event loop for every message of the burst.
-    if (c->In.size() < sizeof(RequestHeader)) {
+    if (c->In.size() < sizeof(RequestHeader) && !eof && !mute) {
       pollfd p{c->Fd, POLLIN, 0};
       if (::poll(&p, 1, kBurstWaitMs) > 0) readAvailable();
     }
   }
-  if (eof) {
+  if (eof || hangUp || mute || c->CloseWhenDone) {
     DropClient(*w, c);
     return;
   }
@@ -430,53 +448,200 @@ int64_t CallLocal(LocalWindow& w, const RequestHeader& header, std::string_view 
   return handler(m);
 }
 
+// ---- processes that do not answer -----------------------------------------
+
+// A window's handle carries its process id above the low 16 bits.
+long ProcessOf(HWND h) { return long(h >> 16); }
+
+// The first send after a timeout may probe; after each probe that gets no
+// answer within kProbeWaitMs the next waits this long, doubling.
+constexpr int kProbeWaitMs = 100;
+constexpr int kFirstBackoffMs = 200;
+constexpr int kMaxBackoffMs = 1600;
+
+struct Silence {
+  Clock::time_point Since;
+  Clock::time_point NextProbe;
+  int BackoffMs = kFirstBackoffMs;
+  HWND ProbeWindow = 0;  // a window of that process, for the probe
+  int ProbeFd = -1;      // a WM_NULL written and not yet answered
+  std::string ProbeIn;
+};
+
+std::mutex gSilentMutex;
+std::map<long, Silence> gSilent;
+
+void CloseProbe(Silence& s) {
+  if (s.ProbeFd >= 0) ::close(s.ProbeFd);
+  s.ProbeFd = -1;
+  s.ProbeIn.clear();
+}
+
+void MarkSilent(HWND h) {
+  std::lock_guard<std::mutex> lock(gSilentMutex);
+  auto [it, added] = gSilent.try_emplace(ProcessOf(h));
+  Silence& s = it->second;
+  if (added) {
+    s.Since = Clock::now();
+    s.NextProbe = s.Since;
+  }
+  if (s.ProbeWindow == 0) s.ProbeWindow = h;
+}
+
+// Reads what has come of the probe's answer. Answered: the process runs
+// again. Garbled or broken: the probe is dropped.
+enum class TProbe { Waiting, Answered, Failed };
+TProbe TakeProbeAnswer(Silence& s) {
+  char buf[sizeof(ResponseFrame)];
+  for (;;) {
+    const ssize_t n = ::recv(s.ProbeFd, buf, sizeof buf - s.ProbeIn.size(), 0);
+    if (n > 0) {
+      s.ProbeIn.append(buf, size_t(n));
+      if (s.ProbeIn.size() < sizeof(ResponseFrame)) continue;
+      ResponseFrame r;
+      std::memcpy(&r, s.ProbeIn.data(), sizeof r);
+      return r.Magic == kResponseMagic ? TProbe::Answered : TProbe::Failed;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return TProbe::Waiting;
+    return TProbe::Failed;  // the process is gone, or dropped the probe
+  }
+}
+
+// True while the window's process is marked and has not answered its probe.
+// Without mayWait it never waits: it only takes an answer that has come.
+// With mayWait, once the back-off has passed, it waits a short while for
+// the probe's answer (putting a probe into the queue first when none is
+// there); no answer doubles the back-off.
+bool StillSilent(HWND h, bool mayWait) {
+  std::lock_guard<std::mutex> lock(gSilentMutex);
+  auto it = gSilent.find(ProcessOf(h));
+  if (it == gSilent.end()) return false;
+  Silence& s = it->second;
+  auto answered = [&] {
+    CloseProbe(s);
+    gSilent.erase(it);
+    return false;
+  };
+  if (s.ProbeFd >= 0) {
+    const TProbe p = TakeProbeAnswer(s);
+    if (p == TProbe::Answered) return answered();
+    if (p == TProbe::Failed) CloseProbe(s);
+  }
+  if (!mayWait || Clock::now() < s.NextProbe) return true;
+  if (s.ProbeFd < 0) {
+    const std::string folder = WindowFolder();
+    int err = 0;
+    const int fd = folder.empty() ? -1 : Connect(SocketPath(folder, s.ProbeWindow), err);
+    if (fd < 0 && (err == ECONNREFUSED || err == ENOENT)) {
+      gSilent.erase(it);  // gone, not silent: sends find that out for themselves
+      return false;
+    }
+    const RequestHeader probe{kRequestMagic, WM_NULL, 0, 0, 0, 0, 0};
+    if (fd >= 0 && ::send(fd, &probe, sizeof probe, MSG_NOSIGNAL) == ssize_t(sizeof probe)) {
+      s.ProbeFd = fd;
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  if (s.ProbeFd >= 0) {
+    pollfd p{s.ProbeFd, POLLIN, 0};
+    if (::poll(&p, 1, kProbeWaitMs) > 0) {
+      const TProbe r = TakeProbeAnswer(s);
+      if (r == TProbe::Answered) return answered();
+      if (r == TProbe::Failed) CloseProbe(s);
+    }
+  }
+  // A probe that could not be made (a full queue) or got no answer: later.
+  s.NextProbe = Clock::now() + std::chrono::milliseconds(s.BackoffMs);
+  s.BackoffMs = std::min(2 * s.BackoffMs, kMaxBackoffMs);
+  return true;
+}
+
+// ---- sending ----------------------------------------------------------------
+
+enum class TOutcome { Answered, Gone, Silent };
+
 // Writes the frames of count requests at once and reads their answers into
-// results; false when the window is gone or silent, with the answers that
-// came before that in results.
-bool Transact(HWND h, std::string_view frames, size_t count, int64_t* results) {
+// results; with the answers that came before a failure in results.
+TOutcome Transact(HWND h, std::string_view frames, size_t count, int64_t* results, int timeoutMs) {
   std::vector<ResponseFrame> answers(count);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(gSendTimeoutMs.load());
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     int fd = TakeConnection(h);
     const bool reused = fd >= 0;
     if (!reused) {
       // The folder is looked up only for a new connection: a burst of
       // messages reuses one without touching the file system.
       const std::string folder = WindowFolder();
-      if (folder.empty()) return false;
+      if (folder.empty()) return TOutcome::Gone;
       int err;
       fd = Connect(SocketPath(folder, h), err);
-      if (fd < 0) return false;  // nobody listens there: the window is gone
+      // Nobody listens there: the window is gone. A full queue: it does not
+      // take its connections.
+      if (fd < 0) return err == EAGAIN ? TOutcome::Silent : TOutcome::Gone;
     }
-    if (!WriteAllUntil(fd, frames.data(), frames.size(), deadline)) {
+    bool timedOut = false;
+    if (!WriteAllUntil(fd, frames.data(), frames.size(), deadline, &timedOut)) {
       ::close(fd);
+      if (timedOut) {
+        ForgetConnections(h);
+        return TOutcome::Silent;
+      }
       if (reused) continue;  // the old connection was dead; try a fresh one once
-      return false;
+      return TOutcome::Gone;
     }
     size_t got = 0;
-    bool ok = ReadAllUntil(fd, reinterpret_cast<char*>(answers.data()), count * sizeof(ResponseFrame), deadline, &got);
+    bool ok = ReadAllUntil(fd, reinterpret_cast<char*>(answers.data()), count * sizeof(ResponseFrame), deadline, &got,
+                           &timedOut);
     // The answers that came before the window went away still count.
     const size_t answered = got / sizeof(ResponseFrame);
-    for (size_t i = 0; i < answered && answers[i].Magic == kResponseMagic; ++i) results[i] = answers[i].Result;
-    for (size_t i = 0; ok && i < count; ++i) ok = answers[i].Magic == kResponseMagic;
+    bool garbled = false;
+    for (size_t i = 0; i < answered && !garbled; ++i) {
+      garbled = answers[i].Magic != kResponseMagic;
+      if (!garbled) results[i] = answers[i].Result;
+    }
+    ok = ok && !garbled;
     if (!ok) {
       ::close(fd);  // a late answer must not be taken for the next one
       ForgetConnections(h);
-      return false;
+      return timedOut || garbled ? TOutcome::Silent : TOutcome::Gone;
     }
     GiveBackConnection(h, fd);
-    return true;
+    return TOutcome::Answered;
   }
-  return false;
+  return TOutcome::Gone;
 }
 
-int64_t Send(HWND h, const RequestHeader& header, std::string_view data) {
+int EffectiveTimeout(int timeoutMs) { return timeoutMs > 0 ? timeoutMs : gSendTimeoutMs.load(); }
+
+// Sends frames to another process's window unless that process is marked
+// as not answering; marks it when the answers do not come in time.
+bool SendFrames(HWND h, std::string_view frames, size_t count, int64_t* results, int timeoutMs) {
+  if (StillSilent(h, true)) return false;
+  const TOutcome outcome = Transact(h, frames, count, results, EffectiveTimeout(timeoutMs));
+  if (outcome == TOutcome::Silent) MarkSilent(h);
+  return outcome == TOutcome::Answered;
+}
+
+RequestHeader HeaderOf(const TRequest& q) {
+  if (q.Msg == WM_COPYDATA && q.CopyData)
+    return RequestHeader{kRequestMagic, q.Msg, q.WParam, q.LParam, q.CopyData->Tag,
+                         uint32_t(q.CopyData->Bytes.size()), kFlagCopyData};
+  return RequestHeader{kRequestMagic, q.Msg, q.WParam, q.LParam, 0, 0, 0};
+}
+
+std::string_view DataOf(const TRequest& q) {
+  return q.Msg == WM_COPYDATA && q.CopyData ? std::string_view(q.CopyData->Bytes) : std::string_view();
+}
+
+int64_t Send(HWND h, const RequestHeader& header, std::string_view data, int timeoutMs = 0) {
   if (h == 0) return 0;
   if (auto w = LocalWindowOf(h)) return CallLocal(*w, header, data);
   std::string frame(reinterpret_cast<const char*>(&header), sizeof header);
   frame.append(data);
   int64_t result = 0;
-  return Transact(h, frame, 1, &result) ? result : 0;
+  return SendFrames(h, frame, 1, &result, timeoutMs) ? result : 0;
 }
 
 // Window classes and titles compare without regard to ASCII letter case.
@@ -637,37 +802,60 @@ int64_t SendMessage(HWND window, uint32_t msg, uint64_t wParam, int64_t lParam) 
   return Send(window, h, {});
 }
 
+int64_t SendMessageTimeout(HWND window, uint32_t msg, uint64_t wParam, int64_t lParam, int timeoutMs) {
+  const RequestHeader h{kRequestMagic, msg, wParam, lParam, 0, 0, 0};
+  return Send(window, h, {}, timeoutMs < 1 ? 1 : timeoutMs);
+}
+
 int64_t SendCopyData(HWND window, uint64_t tag, std::string_view bytes, uint64_t wParam) {
   if (bytes.size() > kMaxCopyData) return 0;
   const RequestHeader h{kRequestMagic, WM_COPYDATA, wParam, 0, tag, uint32_t(bytes.size()), kFlagCopyData};
   return Send(window, h, bytes);
 }
 
-std::vector<int64_t> SendMessages(HWND window, const std::vector<TRequest>& requests) {
+std::vector<int64_t> SendMessages(HWND window, const std::vector<TRequest>& requests, int timeoutMs) {
   std::vector<int64_t> results(requests.size(), 0);
   if (window == 0 || requests.empty()) return results;
-  auto header = [](const TRequest& q) { return RequestHeader{kRequestMagic, q.Msg, q.WParam, q.LParam, 0, 0, 0}; };
+  for (const TRequest& q : requests)
+    if (DataOf(q).size() > kMaxCopyData) return results;
   if (auto w = LocalWindowOf(window)) {
-    for (size_t i = 0; i < requests.size(); ++i) results[i] = CallLocal(*w, header(requests[i]), {});
+    for (size_t i = 0; i < requests.size(); ++i) results[i] = CallLocal(*w, HeaderOf(requests[i]), DataOf(requests[i]));
     return results;
   }
   // In chunks that fit the socket buffers both ways: a sender still writing
   // must never wait for a window that waits for it to read.
   constexpr size_t kChunk = 1024;
   std::string frames;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(EffectiveTimeout(timeoutMs));
   for (size_t from = 0; from < requests.size(); from += kChunk) {
     const size_t count = std::min(kChunk, requests.size() - from);
     frames.clear();
     for (size_t i = from; i < from + count; ++i) {
-      const RequestHeader h = header(requests[i]);
+      const RequestHeader h = HeaderOf(requests[i]);
       frames.append(reinterpret_cast<const char*>(&h), sizeof h);
+      frames.append(DataOf(requests[i]));
     }
-    if (!Transact(window, frames, count, results.data() + from)) break;
+    // With a timeout of its own the whole burst keeps to it.
+    const int left = timeoutMs > 0 ? std::max(1, RemainingMs(deadline)) : 0;
+    if (!SendFrames(window, frames, count, results.data() + from, left)) break;
   }
   return results;
 }
 
 void SetSendTimeout(int milliseconds) { gSendTimeoutMs = milliseconds < 1 ? 1 : milliseconds; }
 int SendTimeout() { return gSendTimeoutMs.load(); }
+
+bool IsHungWindow(HWND window) {
+  if (window == 0 || LocalWindowOf(window)) return false;
+  return StillSilent(window, false);
+}
+
+int64_t NotAnsweringMs(HWND window) {
+  if (window == 0 || LocalWindowOf(window) || !StillSilent(window, false)) return 0;
+  std::lock_guard<std::mutex> lock(gSilentMutex);
+  auto it = gSilent.find(ProcessOf(window));
+  if (it == gSilent.end()) return 0;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - it->second.Since).count();
+}
 
 }  // namespace kt

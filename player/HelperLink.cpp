@@ -26,16 +26,22 @@ constexpr size_t kUnlimitedTextBound = 65536;
 HWND FindHelperWindow() { return FindWindow(kHelperWindowClass, std::string_view(kHelperWindowTitle)); }
 
 std::string ReadHelperText(HWND helper, uint32_t first, uint32_t next, size_t limit, size_t expected) {
+  TPlayerCalls calls;
+  return ReadHelperText(calls, helper, first, next, limit, expected);
+}
+
+std::string ReadHelperText(TPlayerCalls& calls, HWND helper, uint32_t first, uint32_t next, size_t limit,
+                           size_t expected) {
   const size_t bound = limit == kNoLimit ? kUnlimitedTextBound : limit;
   // The messages a text of the expected length takes go out as one burst:
   // the first, one per further character and the one answered by 0.
   std::vector<TRequest> burst(std::min(expected + 1, bound), TRequest{next});
   burst[0].Msg = first;
-  const std::vector<int64_t> answers = SendMessages(helper, burst);
+  const std::vector<int64_t> answers = calls.SendBurst(helper, burst);
   std::string text;
   for (size_t i = 0;; ++i) {
-    const int64_t r = i < answers.size() ? answers[i] : SendMessage(helper, next, 0, 0);
-    if (r == 0) break;
+    const int64_t r = i < answers.size() ? answers[i] : calls.Send(helper, next, 0, 0);
+    if (r == 0 || calls.Stopped()) break;
     text += char(r & 0xFF);
     if (text.size() >= bound) break;
   }
@@ -45,7 +51,7 @@ std::string ReadHelperText(HWND helper, uint32_t first, uint32_t next, size_t li
 TInstallOutcome InstallHelperPlugin(const TPlayerLink& player, const TPathMapper& paths, std::string_view library,
                                     int waitMs) {
   // A running player keeps its plugins loaded: it has to end first.
-  SendMessage(player.PlayerWindow, WM_CLOSE, 0, 0);
+  SendMessageTimeout(player.PlayerWindow, WM_CLOSE, 0, 0, kPlayerSendTimeoutMs);
   QElapsedTimer waited;
   waited.start();
   while (FindWindow(player::kPlayerWindowClass) != 0) {

@@ -5,6 +5,7 @@
 
 #include "platform/Paths.h"
 #include "platform/WinMsg.h"
+#include "player/PlayerCalls.h"
 #include "player/PlayerLink.h"
 
 #include <cstddef>
@@ -39,12 +40,18 @@ HWND FindHelperWindow();
 // messages and the closing one are sent in one burst, the rest one by one.
 // A text that has grown since costs nothing extra; one that has shrunk gets
 // answers of 0 for the messages past its end.
+// The sends belong to calls: once the player stops answering (or the call's
+// budget is spent) the text ends where it is and calls.Stopped() tells that
+// it is cut short.
+std::string ReadHelperText(TPlayerCalls& calls, HWND helper, uint32_t first, uint32_t next, size_t limit = kNoLimit,
+                           size_t expected = 0);
+// The same as a call of its own.
 std::string ReadHelperText(HWND helper, uint32_t first, uint32_t next, size_t limit = kNoLimit,
                            size_t expected = 0);
 
 enum class TInstallOutcome { Written, PlayerStillRunning, WriteFailed };
 
-// Closes the player, waits (processing events) until its window is gone, at
+// Closes the player (a player that does not answer is not waited for), waits (processing events) until its window is gone, at
 // most waitMs, and writes the library into the player's "plugins" folder,
 // replacing an existing one. Nothing is shown.
 TInstallOutcome InstallHelperPlugin(const TPlayerLink& player, const TPathMapper& paths, std::string_view library,

@@ -121,23 +121,29 @@ void TNowPlayingMonitor::Tick() {
     view_.SetMonitorRunning(true);
     return;
   }
+  TPlayerCalls calls(kTickBudgetMs);
   if (HelperWindow != 0) {
     installations_ = 0;
-    if (!ReadTitles()) return;
+    if (!ReadTitles(calls)) {
+      if (calls.Stopped()) NotAnswering();
+      return;
+    }
   } else {
     // The helper never came up: no titles for the rest of the run.
     SetLabel(kLabelTitle, "---");
     SetLabel(kLabelNextTitle, "---");
   }
 
-  const int64_t length = SendMessage(w, WM_USER, 1, player::kRequestPlayTime);
-  const int64_t played = SendMessage(w, WM_USER, 0, player::kRequestPlayTime) / 1000;
+  const int64_t length = calls.Send(w, WM_USER, 1, player::kRequestPlayTime);
+  const int64_t played = calls.Send(w, WM_USER, 0, player::kRequestPlayTime) / 1000;
+  if (calls.Stopped()) return NotAnswering();
   SetLabel(kLabelLength, FormatPlayTime(length));
   SetLabel(kLabelPlayed, FormatPlayTime(played));
   SetLabel(kLabelToPlay, FormatPlayTime(length - played));
   view_.ShowProgress(length, played == 0 ? -1 : played);
 
-  const int64_t state = SendMessage(w, WM_USER, 0, player::kRequestPlayState);
+  const int64_t state = calls.Send(w, WM_USER, 0, player::kRequestPlayState);
+  if (calls.Stopped()) return NotAnswering();
   if (state != LastPlayState) {
     switch (state) {
       case 0: view_.ShowGlyphs(kPlayUnlit, kPauseUnlit, kStopLit); break;
@@ -149,9 +155,19 @@ void TNowPlayingMonitor::Tick() {
   }
 }
 
-bool TNowPlayingMonitor::ReadTitles() {
-  const std::string title = ReadHelperText(HelperWindow, kHelperCurrentFirst, kHelperCurrentNext, kNoLimit,
+void TNowPlayingMonitor::NotAnswering() {
+  // A moment's silence leaves the panel as it was; a longer one shows the
+  // placeholders, and the first answer afterwards counts as new throughout.
+  if (NotAnsweringMs(player_.PlayerWindow) < kPlaceholdersAfterMs) return;
+  ShowStopped();
+  LastTitle = "$$$$$$";
+  LastPlayState = -1;
+}
+
+bool TNowPlayingMonitor::ReadTitles(TPlayerCalls& calls) {
+  const std::string title = ReadHelperText(calls, HelperWindow, kHelperCurrentFirst, kHelperCurrentNext, kNoLimit,
                                            LastTitle.size());
+  if (calls.Stopped()) return false;  // cut short: not a new title
   if (title != LastTitle) {
     const std::string shown = title.empty() ? std::string("---") : CleanTitle(title);
     SetLabel(kLabelTitle, shown);
@@ -159,7 +175,9 @@ bool TNowPlayingMonitor::ReadTitles() {
     LastTitle = title;
   }
   const std::string remembered = labels_[kLabelNextTitle];
-  const std::string next = ReadHelperText(HelperWindow, kHelperNextFirst, kHelperNextNext, 515, nextTitleLength_);
+  const std::string next =
+      ReadHelperText(calls, HelperWindow, kHelperNextFirst, kHelperNextNext, 515, nextTitleLength_);
+  if (calls.Stopped()) return false;
   nextTitleLength_ = next.size();
   SetLabel(kLabelNextTitle, next.size() < 2 ? std::string("---") : CleanTitle(next));
   if (labels_[kLabelNextTitle] != remembered) nextLengthDue_ = true;
@@ -168,19 +186,25 @@ bool TNowPlayingMonitor::ReadTitles() {
   // file is theirs; the length is read on a later tick.
   if (gate_.Busy()) return true;
   bool failed = false;
-  gate_.Run([&] { ReadNextLength(failed); });
-  return !failed;
+  gate_.Run([&] { ReadNextLength(calls, failed); });
+  return !failed && !calls.Stopped();
 }
 
 void TNowPlayingMonitor::UpdateNextLength() {
-  bool failed = false;
-  gate_.Run([&] { ReadNextLength(failed); });
+  // The work may wait for the gate and run after this returns: it keeps its own state.
+  gate_.Run([this] {
+    TPlayerCalls calls(kTickBudgetMs);
+    bool failed = false;
+    ReadNextLength(calls, failed);
+  });
 }
 
-void TNowPlayingMonitor::ReadNextLength(bool& failed) {
+void TNowPlayingMonitor::ReadNextLength(TPlayerCalls& calls, bool& failed) {
+  // Not read when the player does not answer: the length stays due.
+  if (!RequestPlaylistFile(player_, calls)) return;
+  const int64_t pos = calls.Send(player_.PlayerWindow, WM_USER, 0, player::kRequestPosition);
+  if (calls.Stopped()) return;
   nextLengthDue_ = false;
-  RequestPlaylistFile(player_);
-  const int64_t pos = SendMessage(player_.PlayerWindow, WM_USER, 0, player::kRequestPosition);
   const std::optional<TLineList> lines = WaitForPlaylistFile(player_, [this] { view_.ProcessEvents(); });
   if (!lines) return;
   const TNextLength next = NextLengthOf(*lines, pos);

@@ -84,6 +84,16 @@ class TNowPlayingMonitor {
   static constexpr int kMaxInstallations = 3;
   int Installations() const { return installations_; }
 
+  // A tick waits for the player at most this long in all; a player that
+  // stops answering costs one send's timeout, and later ticks none until it
+  // answers again (see TPlayerCalls).
+  static constexpr int kTickBudgetMs = 600;
+  // While the player does not answer, the panel keeps what it last showed;
+  // after this long it shows the placeholders instead. The player is never
+  // closed or started anew for not answering: it holds the user's playlist
+  // and goes on where it stood once it runs again.
+  static constexpr int kPlaceholdersAfterMs = 2000;
+
   void Tick();
   void UpdateNextLength();
   const std::string& Label(int label) const { return labels_[label]; }
@@ -91,8 +101,9 @@ class TNowPlayingMonitor {
  private:
   void SetLabel(int label, const std::string& text);
   void ShowStopped();
-  bool ReadTitles();  // false: the rest of the tick is skipped
-  void ReadNextLength(bool& failed);
+  bool ReadTitles(TPlayerCalls& calls);  // false: the rest of the tick is skipped
+  void ReadNextLength(TPlayerCalls& calls, bool& failed);
+  void NotAnswering();
 
   TPlayerLink& player_;
   const TPathMapper& paths_;

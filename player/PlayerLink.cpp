@@ -2,6 +2,7 @@
 
 #include "platform/FileVersion.h"
 #include "platform/Processes.h"
+#include "player/PlayerCalls.h"
 #include "player/PlayerInterface.h"
 
 #include <sys/stat.h>
@@ -34,10 +35,12 @@ TPlayerLink::TCheck TPlayerLink::CheckPlayer(IDialogService& dialogs, QObject* o
   return a == TAnswer::Yes ? TCheck::NoPlayer : TCheck::EndProgram;
 }
 
-void TPlayerLink::Transport(uint64_t command) const { SendMessage(PlayerWindow, WM_COMMAND, command, 0); }
+void TPlayerLink::Transport(uint64_t command) const {
+  SendMessageTimeout(PlayerWindow, WM_COMMAND, command, 0, kPlayerSendTimeoutMs);
+}
 
 void TPlayerLink::ShowPlayer() const {
-  SendMessage(PlayerWindow, WM_USER, 0, player::kStandinRaiseWindow);
+  SendMessageTimeout(PlayerWindow, WM_USER, 0, player::kStandinRaiseWindow, kPlayerSendTimeoutMs);
 }
 
 void TPlayerLink::ShowVolumeControl() {

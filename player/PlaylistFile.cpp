@@ -23,9 +23,11 @@ void TPlaylistFileGate::Run(std::function<void()> work) {
   busy_ = false;
 }
 
-void RequestPlaylistFile(const TPlayerLink& player) {
+bool RequestPlaylistFile(const TPlayerLink& player, TPlayerCalls& calls) {
+  if (!calls.Usable(player.PlayerWindow)) return false;
   ::unlink(player.NativePlaylistFile().c_str());
-  SendMessage(player.PlayerWindow, WM_USER, 0, player::kRequestWritePlaylist);
+  calls.Send(player.PlayerWindow, WM_USER, 0, player::kRequestWritePlaylist);
+  return !calls.Stopped();
 }
 
 std::optional<TLineList> WaitForPlaylistFile(const TPlayerLink& player, const std::function<void()>& processEvents) {

@@ -6,6 +6,7 @@
 // with pending events processed.
 
 #include "catalog/LineList.h"
+#include "player/PlayerCalls.h"
 #include "player/PlayerLink.h"
 
 #include <deque>
@@ -27,8 +28,10 @@ class TPlaylistFileGate {
   std::deque<std::function<void()>> waiting_;
 };
 
-// Deletes the playlist file and asks the player to write it anew.
-void RequestPlaylistFile(const TPlayerLink& player);
+// Deletes the playlist file and asks the player to write it anew. False,
+// touching nothing, when the player does not answer: a reordered list
+// written earlier may still wait in the player's queue for its file.
+bool RequestPlaylistFile(const TPlayerLink& player, TPlayerCalls& calls);
 
 // Up to 25 attempts, each trying to open the file and then processing
 // pending events; the file's lines, or nothing when it never appeared.

@@ -81,16 +81,17 @@ bool TTrackActions::ActOnEntry(std::string_view entry, bool& play, bool copy, st
 }
 
 void TTrackActions::SendToPlayer(std::string_view path, bool& play) {
-  std::string record(path);
-  record += '\0';
+  TPlayerCalls single;
+  TPlayerCalls& calls = run_ ? *run_ : single;
+  TCopyData record{player::kCopyDataAddFile, std::string(path)};
+  record.Bytes += '\0';
   const HWND w = player_.PlayerWindow;
   if (play) {
     play = false;
-    SendMessage(w, WM_USER, 0, player::kRequestClearPlaylist);
-    SendCopyData(w, player::kCopyDataAddFile, record);
-    SendMessage(w, WM_USER, 0, player::kRequestStartPlayback);
+    calls.SendBurst(w, {TRequest{WM_USER, 0, player::kRequestClearPlaylist}, TRequest{WM_COPYDATA, 0, 0, &record},
+                        TRequest{WM_USER, 0, player::kRequestStartPlayback}});
   } else {
-    SendCopyData(w, player::kCopyDataAddFile, record);
+    calls.SendBurst(w, {TRequest{WM_COPYDATA, 0, 0, &record}});
     if (view_.FullScreenInFront()) view_.ShowBanner("Added: " + std::string(path));
   }
 }
@@ -107,7 +108,14 @@ void TTrackActions::ShowConfirmation() {
 bool TTrackActions::ActOnList(const std::vector<std::string>& entries, bool play, bool copy) {
   std::string sources, targets;
   bool success = false;
-  for (const std::string& entry : entries) success = ActOnEntry(entry, play, copy, sources, targets) || success;
+  TPlayerCalls calls;
+  TPlayerCalls* const outer = run_;
+  run_ = &calls;
+  for (const std::string& entry : entries) {
+    if (!copy && calls.Stopped()) break;
+    success = ActOnEntry(entry, play, copy, sources, targets) || success;
+  }
+  run_ = outer;
   if (!copy) {
     if (success) ShowConfirmation();
   } else if (!sources.empty() && !targets.empty()) {
@@ -141,24 +149,30 @@ void TTrackActions::MoveBehindCurrent(size_t count) {
 
 void TTrackActions::Reorder(size_t count) {
   const HWND w = player_.PlayerWindow;
-  RequestPlaylistFile(player_);
-  const int64_t pos = SendMessage(w, WM_USER, 0, player::kRequestPosition);
-  const int64_t ms = SendMessage(w, WM_USER, 0, player::kRequestPlayTime);
+  TPlayerCalls calls;
+  if (!RequestPlaylistFile(player_, calls)) return;
+  const int64_t pos = calls.Send(w, WM_USER, 0, player::kRequestPosition);
+  const int64_t ms = calls.Send(w, WM_USER, 0, player::kRequestPlayTime);
+  if (calls.Stopped()) return;
   const std::optional<TLineList> lines = WaitForPlaylistFile(player_, [this] { view_.ProcessEvents(); });
   if (!lines) return;
   const std::optional<TLineList> reordered = MoveEntriesBehind(*lines, pos, count);
   if (!reordered) return;
   std::error_code ec;
   if (!WriteFileAtomic(player_.NativePlaylistFile(), reordered->ToText(), ec)) return;
-  std::string record = player_.PlaylistFile;
-  record += '\0';
-  SendMessage(w, WM_COMMAND, 0, player::kCommandStop);
-  SendMessage(w, WM_USER, 0, player::kRequestClearPlaylist);
-  SendCopyData(w, player::kCopyDataAddFile, record);
-  SendMessage(w, WM_COMMAND, 0, player::kCommandStop);
-  SendMessage(w, WM_USER, uint64_t(pos), player::kRequestSetPosition);
-  SendMessage(w, WM_USER, uint64_t(ms), player::kRequestSeek);
-  SendMessage(w, WM_COMMAND, 0, player::kCommandPlay);
+  // The player may have stopped answering while the file was awaited.
+  if (!calls.Usable(w)) return;
+  TCopyData record{player::kCopyDataAddFile, player_.PlaylistFile};
+  record.Bytes += '\0';
+  calls.SendBurst(w, {
+                         TRequest{WM_COMMAND, 0, int64_t(player::kCommandStop)},
+                         TRequest{WM_USER, 0, player::kRequestClearPlaylist},
+                         TRequest{WM_COPYDATA, 0, 0, &record},
+                         TRequest{WM_COMMAND, 0, int64_t(player::kCommandStop)},
+                         TRequest{WM_USER, uint64_t(pos), player::kRequestSetPosition},
+                         TRequest{WM_USER, uint64_t(ms), player::kRequestSeek},
+                         TRequest{WM_COMMAND, 0, int64_t(player::kCommandPlay)},
+                     });
 }
 
 }  // namespace kt

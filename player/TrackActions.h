@@ -6,6 +6,7 @@
 #include "catalog/LineList.h"
 #include "platform/DialogService.h"
 #include "platform/Paths.h"
+#include "player/PlayerCalls.h"
 #include "player/PlayerLink.h"
 #include "player/PlaylistFile.h"
 
@@ -54,9 +55,19 @@ class TTrackActions {
   std::string TargetFolder;
 
   bool ActOnEntry(std::string_view entry, bool& play, bool copy, std::string& sources, std::string& targets);
+  // Playing sends its three messages as one burst: a player that stops
+  // meanwhile empties its playlist only together with adding and starting.
   void SendToPlayer(std::string_view path, bool& play);
   // Acts on the entries in their order; true when at least one file was found.
+  // Once the player stops answering, the run hands nothing more to it and
+  // ends: the files handed on so far stay, each once (a send that ran out of
+  // time is still carried out by the player when it runs again), the rest
+  // are not added, and nothing further is shown.
   bool ActOnList(const std::vector<std::string>& entries, bool play, bool copy);
+  // Does nothing while the player does not answer. The new order goes to the
+  // player as one burst, which a player that stops meanwhile carries out
+  // whole when it runs again, so its playlist never ends up emptied or with
+  // an entry twice.
   void MoveBehindCurrent(size_t count);
 
   // The shown confirmation: cursor 100 for 100 rounds of processing events
@@ -74,6 +85,7 @@ class TTrackActions {
   QObject* owner_;
   ITrackActionView& view_;
   TPlaylistFileGate& gate_;
+  TPlayerCalls* run_ = nullptr;  // the sends of the ActOnList run under way
 };
 
 inline constexpr const char* kMissingTrackText =

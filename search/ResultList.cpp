@@ -74,7 +74,7 @@ int TResultList::rowCount(const QModelIndex& parent) const {
 QVariant TResultList::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.model() != this || index.column() != 0 || index.row() < 0)
     return {};
-  return FromCp1252(Text(size_t(index.row())));
+  return CatalogTextToDisplay(Text(size_t(index.row())));
 }
 
 }  // namespace kt

@@ -104,8 +104,11 @@ TEST(SearchPathFile, Example) {
   std::error_code ec;
   ASSERT_TRUE(WriteSearchPathFile(dir / "Pfade.txt", expected, ec));
   EXPECT_EQ(ReadBytes(dir / "Pfade.txt"), text);
-  EXPECT_EQ(ReadSearchPathFile(dir / "Pfade.txt"), expected);
-  EXPECT_TRUE(ReadSearchPathFile(dir / "missing.txt").empty());
+  std::vector<TSearchPath> read = {{"stale", TSearchPathMode::pmIndex}};
+  EXPECT_FALSE(ReadSearchPathFile(dir / "Pfade.txt", read));
+  EXPECT_EQ(read, expected);
+  EXPECT_FALSE(ReadSearchPathFile(dir / "missing.txt", read));
+  EXPECT_TRUE(read.empty());
 }
 
 TEST(SearchPathFile, PrefixesAndLineRules) {

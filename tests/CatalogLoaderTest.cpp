@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,35 @@ TEST(LoadCatalog, ReadsBothFilesAndEmptiesListsOfMissingFiles) {
     EXPECT_EQ(catalog.Tracks.ToVector(), c.tracks);
     EXPECT_EQ(catalog.Folders.ToVector(), c.folders);
   }
+}
+
+// A file that is there but cannot be read (a folder under its name stops root
+// as well) is reported by name, not loaded as an empty list without a word.
+TEST(LoadCatalog, ReportsFilesThatCannotBeRead) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Index.txt");
+  WriteBytes(dir / "Baum.txt", "d:\\a\r\n");
+  TCatalog catalog;
+  catalog.Tracks = {"old track"};
+  std::vector<TFileError> unread = LoadCatalog(dir.path(), catalog);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0].Name, "Index.txt");
+  EXPECT_EQ(unread[0].Error, std::errc::is_a_directory);
+  EXPECT_EQ(UnreadableFileMessage(unread[0]), "Die Datei \x84Index.txt\x93 konnte nicht gelesen werden.");
+  EXPECT_TRUE(catalog.Tracks.empty());
+  EXPECT_EQ(catalog.Folders.ToVector(), std::vector<std::string>{"d:\\a"});
+
+  std::filesystem::create_directories(dir / "Baum.txt.d");
+  std::filesystem::remove(dir / "Baum.txt");
+  std::filesystem::rename(dir / "Baum.txt.d", dir / "Baum.txt");
+  unread = LoadCatalog(dir.path(), catalog);
+  ASSERT_EQ(unread.size(), 2u);
+  EXPECT_EQ(unread[1].Name, "Baum.txt");
+  EXPECT_TRUE(catalog.Folders.empty());
+
+  // Missing files are no error.
+  TempDir empty;
+  EXPECT_TRUE(LoadCatalog(empty.path(), catalog).empty());
 }
 
 TEST(LoadCatalog, FileNamesAreExact) {

@@ -528,6 +528,15 @@ TEST(FolderTreeModel, CaptionsPathsAndImages) {
   EXPECT_EQ(model.data(muller, Qt::DecorationRole).toString(), QString("icon 0"));
 }
 
+TEST(FolderTreeModel, CaptionsShowSpelledNames) {
+  TFolderTreeModel model;
+  model.Rebuild({"d:\\<97F3><697D>\\a<5C>b"});
+  const QModelIndex music = model.index(0, 0, model.index(0, 0)), ab = model.index(0, 0, music);
+  EXPECT_EQ(model.data(music).toString(), QString::fromUtf8("音楽"));
+  EXPECT_EQ(model.data(ab).toString(), QString("a\\b"));
+  EXPECT_EQ(model.PathOf(ab), "d:\\<97F3><697D>\\a<5C>b");  // the catalog form, for browsing
+}
+
 TEST(FolderTreeModel, ExpandingReportsTheChangedImage) {
   TFolderTreeModel model;
   model.Rebuild({"d:\\a\\b"});

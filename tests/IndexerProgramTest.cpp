@@ -3,6 +3,7 @@
 #include "catalog/CatalogFiles.h"
 #include "catalog/IndexingRun.h"
 #include "catalog/RtfCatalog.h"
+#include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "tests/support/Mp3Fixtures.h"
 #include "tests/support/Process.h"
@@ -140,8 +141,9 @@ TEST_F(IndexerProgramTest, WritesTheSameFilesAsTheRunInProcess) {
   const fs::path inProcess = ProgramFolder("in-process", "");
   TPathMapper mapper(inProcess);
   TCatalog catalog;
-  const TIndexingResult result =
-      RunIndexingSteps(ReadSearchPathFile(batch / kSearchPathFile), mapper, inProcess, catalog);
+  std::vector<TSearchPath> paths;
+  ASSERT_FALSE(ReadSearchPathFile(batch / kSearchPathFile, paths));
+  const TIndexingResult result = RunIndexingSteps(paths, mapper, inProcess, catalog);
   ASSERT_TRUE(result.AllWritten());
   ASSERT_EQ(result.TrackCount, 5u);
   for (const char* name : kCatalogFiles) {
@@ -169,16 +171,94 @@ TEST_F(IndexerProgramTest, MissingSearchPathFileGivesAnEmptyCatalog) {
   EXPECT_EQ(fs::file_size(prog / kTrackFile), 0u);
 }
 
-TEST_F(IndexerProgramTest, UnwritableIndexFailsWithStatusOne) {
-  const fs::path prog = ProgramFolder("blocked", kSearchPaths);
+// The run's files are replaced all together or not at all.
+TEST_F(IndexerProgramTest, UnwritableIndexFailsWithStatusOneAndChangesNothing) {
+  const std::string handWritten = "[C] d:\\rock\n[C] d:\\pop\n";  // the run would write CR LF
+  const fs::path prog = ProgramFolder("blocked", handWritten);
   fs::create_directories(prog / kTrackFile / "inside");
+  WriteBytes(prog / kFolderFile, "old folders");
   const TExit exit = Run(WithIndexer(prog));
   EXPECT_EQ(exit.status, 1);
   EXPECT_THAT(exit.err, HasSubstr("Fehler: Die Datei \xE2\x80\x9EIndex.txt\xE2\x80\x9C konnte nicht geschrieben werden"));
   EXPECT_THAT(exit.err, ::testing::Not(HasSubstr("Baum.txt")));
   EXPECT_EQ(exit.out, "");
   EXPECT_TRUE(fs::is_directory(prog / kTrackFile / "inside"));
-  EXPECT_THAT(ReadBytes(prog / kFolderFile), HasSubstr("d:\\rock\r\n"));
+  EXPECT_EQ(ReadBytes(prog / kFolderFile), "old folders");
+  EXPECT_EQ(ReadBytes(prog / kSearchPathFile), handWritten);
+  EXPECT_FALSE(fs::exists(prog / kTreeCatalogFile));
+  EXPECT_FALSE(fs::exists(prog / kIndexCatalogFile));
+}
+
+// A file size limit stops the writes as it stops root (a full disk does the
+// same): the temporary "Index.txt" cannot be written, so nothing is replaced
+// and no temporary stays.
+TEST_F(IndexerProgramTest, FailedWriteOfATemporaryChangesNothing) {
+  const fs::path prog = ProgramFolder("limited", "[C] d:\\viele\r\n");
+  const std::string tag = Id3v1Block("Ein ziemlich langer Interpret", "Ein ziemlich langer Titel");
+  for (int i = 0; i < 300; ++i)
+    WriteBytes(music / "viele" / ("Ein ziemlich langer Dateiname Nummer " + std::to_string(i) + ".mp3"),
+               std::string(200, 'x') + tag);
+  WriteBytes(prog / kTrackFile, "old tracks");
+  WriteBytes(prog / kFolderFile, "old folders");
+  const fs::path indexer = WithIndexer(prog);
+  // 16 blocks: at most 16 KiB (bash) or 8 KiB (dash); "Index.txt" needs about 30 KiB.
+  const TExit exit = RunProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\"", indexer.string()},
+                                tmp / "outputs");
+  EXPECT_EQ(exit.status, 1) << exit.err;
+  EXPECT_THAT(exit.err, HasSubstr("Die Datei \xE2\x80\x9EIndex.txt\xE2\x80\x9C konnte nicht geschrieben werden"));
+  EXPECT_EQ(ReadBytes(prog / kTrackFile), "old tracks");
+  EXPECT_EQ(ReadBytes(prog / kFolderFile), "old folders");
+  EXPECT_EQ(ReadBytes(prog / kSearchPathFile), "[C] d:\\viele\r\n");
+  EXPECT_FALSE(fs::exists(prog / kTreeCatalogFile));
+  for (const auto& e : fs::directory_iterator(prog))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// Only a missing "Pfade.txt" is an empty list; one that is there but cannot
+// be read (here a folder, which stops root as well) is an error, and every
+// catalog file stays as it was.
+TEST_F(IndexerProgramTest, UnreadableSearchPathFileFailsAndChangesNothing) {
+  const fs::path prog = ProgramFolder("unreadable", "");
+  fs::remove(prog / kSearchPathFile);
+  fs::create_directories(prog / kSearchPathFile);
+  WriteBytes(prog / kTrackFile, "d:\\rock\\Band - Song.mp3 [Band - Song]\r\n");
+  WriteBytes(prog / kFolderFile, "d:\\rock\r\n");
+  const TExit exit = Run(WithIndexer(prog));
+  EXPECT_EQ(exit.status, 1);
+  EXPECT_THAT(exit.err, HasSubstr("Fehler: Die Datei \xE2\x80\x9EPfade.txt\xE2\x80\x9C konnte nicht gelesen werden."));
+  EXPECT_THAT(exit.err, HasSubstr("Es wurde nichts ge\xC3\xA4ndert."));
+  EXPECT_EQ(exit.out, "");
+  EXPECT_EQ(ReadBytes(prog / kTrackFile), "d:\\rock\\Band - Song.mp3 [Band - Song]\r\n");
+  EXPECT_EQ(ReadBytes(prog / kFolderFile), "d:\\rock\r\n");
+  EXPECT_TRUE(fs::is_directory(prog / kSearchPathFile));
+  EXPECT_FALSE(fs::exists(prog / kTreeCatalogFile));
+  EXPECT_FALSE(fs::exists(prog / kIndexCatalogFile));
+}
+
+// One track line per track whatever the tag holds, and names Windows-1252
+// cannot hold (or holding a backslash) keep lines of their own that lead back
+// to their files.
+TEST_F(IndexerProgramTest, OddTagsAndNamesKeepOneLineEach) {
+  const std::string mp3 = UntaggedMp3Bytes();
+  WriteBytes(music / "odd" / "\xE6\x97\xA5\xE6\x9C\xAC.mp3", mp3 + Id3v1Block("Zwei\r\nZeilen", "Tab\tund\nLF"));
+  WriteBytes(music / "odd" / "\xE6\x9D\xB1\xE4\xBA\xAC.mp3", mp3 + Id3v1Block("Tokio", "Lied"));
+  WriteBytes(music / "odd" / "a\\b.mp3", mp3 + Id3v1Block("Back", "Slash"));
+  const fs::path prog = ProgramFolder("odd", "[C] " + (music / "odd").string() + "\r\n");  // written by hand
+  const TExit exit = Run(WithIndexer(prog));
+  ASSERT_EQ(exit.status, 0) << exit.err;
+  EXPECT_EQ(ReadBytes(prog / kSearchPathFile), "[C] d:\\odd\r\n");
+  EXPECT_EQ(ReadBytes(prog / kFolderFile), "d:\\odd\r\n");
+  const std::vector<std::string> lines = ReadLineFile(prog / kTrackFile).ToVector();
+  EXPECT_THAT(lines, ::testing::UnorderedElementsAre("d:\\odd\\<65E5><672C>.mp3 [Zwei  Zeilen - Tab und LF]",
+                                                     "d:\\odd\\<6771><4EAC>.mp3 [Tokio - Lied]",
+                                                     "d:\\odd\\a<5C>b.mp3 [Back - Slash]"));
+  TPathMapper mapper(prog);
+  for (const std::string& line : lines) {
+    const fs::path native = mapper.ToNative(line.substr(0, line.find(" [")));
+    EXPECT_TRUE(fs::is_regular_file(native)) << line;
+    EXPECT_EQ(CatalogName(native.filename().string()) + line.substr(line.find(" [")),
+              line.substr(line.rfind('\\') + 1)) << line;
+  }
 }
 
 TEST_F(IndexerProgramTest, WrongUsage) {

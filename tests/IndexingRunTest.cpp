@@ -4,6 +4,7 @@
 #include "catalog/Collation.h"
 #include "catalog/Id3v1Tag.h"
 #include "catalog/RtfCatalog.h"
+#include "catalog/SearchPathList.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "tests/support/Mp3Fixtures.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -224,10 +226,11 @@ TEST_F(IndexingRunTest, WhichNamesAreTracks) {
       {"x.mp", ""},
       {"x.mp4", ""},
       {"\xC3\x84rzte.mp3", "\xC4rzte.mp3"},     // UTF-8 on disk, Windows-1252 in the catalog
-      {"\xCE\xA9mega.mp3", "?mega.mp3"},        // no place in Windows-1252
-      {"\xE4-latin1.mp3", "\xE4-latin1.mp3"},   // a stray byte stays a byte of its own
+      {"\xCE\xA9mega.mp3", "<3A9>mega.mp3"},    // no place in Windows-1252: spelled
+      {"\xE4-latin1.mp3", "<%E4>-latin1.mp3"},   // a stray byte, spelled as a byte
       {"\xC5\xBD.mp3", "\x8E.mp3"},             // the separator byte itself, as a name
-      {"a\\b.mp3", "a\\b.mp3"},                 // a backslash in a name
+      {"a\\b.mp3", "a<5C>b.mp3"},                 // a backslash in a name
+      {"a<b.mp3", "a<3C>b.mp3"},
       {"d:.mp3", "d:.mp3"},
   };
   std::vector<std::string> expected;
@@ -357,27 +360,152 @@ TEST_F(IndexingRunTest, EmptyListGivesEmptyFiles) {
   EXPECT_EQ(IndexingDoneMessage(r.TrackCount), "Indizierung abgeschlossen. Datenbankgr\xF6\xDF" "e: 0 Tracks.");
 }
 
-TEST_F(IndexingRunTest, FileThatCannotBeWrittenIsReportedAndKept) {
+// Any one of the run's files that cannot be put in place (here a non-empty
+// folder under its name, which stops root as well) leaves every catalog file
+// as it was before the run, and no temporary file behind.
+TEST_F(IndexingRunTest, FilesAreReplacedAllTogetherOrNotAtAll) {
   Track("u/a.mp3", "A", "One");
-  fs::create_directories(prog / kTrackFile);  // a folder where "Index.txt" should be
-  WriteBytes(prog / kTrackFile / "keep", "old");
-  fs::create_directories(prog / kIndexCatalogFile);
-  const TIndexingResult r = Run({C("d:\\u")});
-  ASSERT_EQ(r.UnwrittenFiles.size(), 2u);
-  EXPECT_EQ(r.UnwrittenFiles[0].Name, "Index.txt");
-  EXPECT_EQ(r.UnwrittenFiles[1].Name, "WinLIRC Index.rtf");
-  EXPECT_TRUE(r.UnwrittenFiles[0].Error);
-  EXPECT_EQ(UnwrittenFileMessage(r.UnwrittenFiles[0]), "Die Datei \x84Index.txt\x93 konnte nicht geschrieben werden.");
-  // The old ones stay, the others are written, and the catalog is complete.
-  EXPECT_EQ(ReadBytes(prog / kTrackFile / "keep"), "old");
-  EXPECT_EQ(ReadBytes(prog / kFolderFile), "d:\\u\r\n");
-  EXPECT_TRUE(fs::is_regular_file(prog / kTreeCatalogFile));
-  EXPECT_EQ(r.TrackCount, 1u);
-  EXPECT_THAT(Tracks(), ElementsAre("d:\\u\\a.mp3 [A - One]"));
-  EXPECT_TRUE(catalog.KeysMatchTracks());
-  for (const auto& e : fs::directory_iterator(prog))  // no temporary file left behind
-    EXPECT_THAT(e.path().filename().string(), ::testing::AnyOf("Index.txt", "Baum.txt", "Pfade.txt", "WinLIRC Baum.rtf",
-                                                               "WinLIRC Index.rtf", "dosdevices"));
+  const char* const names[] = {kSearchPathFile, kTrackFile, kFolderFile, kTreeCatalogFile, kIndexCatalogFile};
+  for (const char* blocked : names) {
+    SCOPED_TRACE(blocked);
+    for (const char* name : names) {
+      fs::remove_all(prog / name);
+      if (std::string_view(name) == blocked) WriteBytes(prog / name / "keep", "old");
+      else WriteBytes(prog / name, std::string("old ") + name);
+    }
+    const TIndexingResult r = Run({C("d:\\u")});
+    ASSERT_EQ(r.UnwrittenFiles.size(), 1u);
+    EXPECT_EQ(r.UnwrittenFiles[0].Name, blocked);
+    EXPECT_TRUE(r.UnwrittenFiles[0].Error);
+    EXPECT_FALSE(r.Ok());
+    for (const char* name : names) {
+      if (std::string_view(name) == blocked) EXPECT_EQ(ReadBytes(prog / name / "keep"), "old");
+      else EXPECT_EQ(ReadBytes(prog / name), std::string("old ") + name) << name;
+    }
+    for (const auto& e : fs::directory_iterator(prog))  // no temporary file left behind
+      EXPECT_THAT(e.path().filename().string(), ::testing::AnyOfArray(std::vector<std::string>(
+                                                    {"Index.txt", "Baum.txt", "Pfade.txt", "WinLIRC Baum.rtf",
+                                                     "WinLIRC Index.rtf", "dosdevices"})));
+    // The catalog in memory is the new one, whole.
+    EXPECT_EQ(r.TrackCount, 1u);
+    EXPECT_THAT(Tracks(), ElementsAre("d:\\u\\a.mp3 [A - One]"));
+    EXPECT_TRUE(catalog.KeysMatchTracks());
+  }
+  EXPECT_EQ(UnwrittenFileMessage({"Index.txt", {}}), "Die Datei \x84Index.txt\x93 konnte nicht geschrieben werden.");
+}
+
+TEST_F(IndexingRunTest, ReplacedFilesKeepTheirPermissions) {
+  Track("u/a.mp3", "A", "One");
+  WriteBytes(prog / kTrackFile, "old");
+  fs::permissions(prog / kTrackFile, fs::perms(0640));
+  ASSERT_TRUE(Run({C("d:\\u")}).Ok());
+  EXPECT_EQ(ReadBytes(prog / kTrackFile), "d:\\u\\a.mp3 [A - One]\r\n");
+  EXPECT_EQ(fs::status(prog / kTrackFile).permissions(), fs::perms(0640));
+}
+
+// Bytes below 32 inside a tag field (a CR or LF would split the track line
+// and shift every later index number) become blanks; a NUL still ends the field.
+TEST_F(IndexingRunTest, ControlBytesInsideTagsBecomeBlanks) {
+  Track("c/1.mp3", "Band\r\nName", "Line\nBreak\rHere");
+  Track("c/2.mp3", "\tTab\tbed\t", std::string("Cut\x01" "at\0NUL", 10));
+  Track("c/3.mp3", "\x1F" "Unit\x1FSep", "\r\n");
+  Track("c/4.mp3", "After", "Them");
+  const TIndexingResult r = Run({C("d:\\c")});
+  ASSERT_TRUE(r.Ok());
+  const std::vector<std::string> expected = {
+      "d:\\c\\1.mp3 [Band  Name - Line Break Here]",
+      "d:\\c\\2.mp3 [Tab bed - Cut at]",
+      "d:\\c\\3.mp3 [Unit Sep - ]",
+      "d:\\c\\4.mp3 [After - Them]",
+  };
+  EXPECT_THAT(Tracks(), ElementsAreArray(expected));
+  // "Index.txt" reads back as one line per track.
+  EXPECT_THAT(ReadLineFile(prog / kTrackFile).ToVector(), ElementsAreArray(expected));
+}
+
+// Distinct files whose names Windows-1252 cannot hold keep distinct track
+// lines, each with its own tag, each resolving to its own file; so do names
+// with a backslash, and the folder line and the tree keep the folder's name.
+TEST_F(IndexingRunTest, NamesOutsideTheCodePageStayDistinct) {
+  const char* const names[] = {"\xE6\x97\xA5\xE6\x9C\xAC.mp3", "\xE6\x9D\xB1\xE4\xBA\xAC.mp3", "\xE5\xA4\xA7\xE9\x98\xAA.mp3",
+                               "\xE4\xBA\xAC\xE9\x83\xBD.mp3", "\xE5\x90\x8D\xE5\x8F\xA4.mp3", "\xE7\xA6\x8F\xE5\xB2\xA1.mp3",
+                               "\xE7\xA5\x9E\xE6\x88\xB8.mp3", "\xE6\x9C\xAD\xE5\xB9\x8C.mp3", "a\\b.mp3", "K\xF6ln.mp3"};
+  const std::string folder = "\xE9\x9F\xB3\xE6\xA5\xBD";  // 音楽
+  for (size_t i = 0; i < std::size(names); ++i) Track(folder + "/" + names[i], "Artist", "Title " + std::to_string(i));
+  const TIndexingResult r = Run({C("d:")});
+  ASSERT_TRUE(r.Ok());
+  ASSERT_EQ(r.TrackCount, std::size(names));
+  EXPECT_THAT(Folders(), ElementsAre("d:\\<97F3><697D>"));
+  TPathMapper mapper(prog);
+  std::set<std::string> paths;
+  for (const std::string& line : Tracks()) {
+    const size_t bracket = line.find(" [");
+    const std::string path = line.substr(0, bracket);
+    EXPECT_TRUE(paths.insert(path).second) << line;
+    EXPECT_EQ(std::count(path.begin(), path.end(), '\\'), 2) << line;
+    // The path leads back to the file whose tag the line shows.
+    const fs::path native = mapper.ToNative(path);
+    ASSERT_TRUE(fs::is_regular_file(native)) << line;
+    const TId3v1Tag tag = ReadId3v1Tag(native);
+    EXPECT_EQ(line.substr(bracket), " [" + tag.Artist + " - " + tag.Title + "]") << line;
+    const std::string name = native.filename().string();
+    const size_t i = size_t(std::find(std::begin(names), std::end(names), name) - std::begin(names));
+    ASSERT_LT(i, std::size(names)) << name;
+    EXPECT_EQ(tag.Title, "Title " + std::to_string(i));
+  }
+}
+
+// A native path written by hand into "Pfade.txt" is taken in its catalog form,
+// lower-cased as a typed folder is, with its indentation.
+TEST_F(IndexingRunTest, NativeEntriesTakeTheirCatalogForm) {
+  Track("Nat/Top.mp3", "T", "Top");
+  Track("Nat/Privat/p.mp3", "P", "Privat");
+  const TIndexingResult r = Run({C((music / "Nat").string() + "/ "), U("    " + (music / "Nat" / "Privat").string())});
+  ASSERT_TRUE(r.Ok());
+  EXPECT_THAT(Tracks(), ElementsAre("d:\\nat\\Top.mp3 [T - Top]"));
+  EXPECT_THAT(Folders(), ElementsAre("d:\\nat", "d:\\nat\\Privat"));
+  EXPECT_EQ(ReadBytes(prog / kSearchPathFile), "[C] d:\\nat\r\n[U]     d:\\nat\\privat\r\n");
+}
+
+TEST(CatalogFormSearchPaths, NativeTextsInEitherEncoding) {
+  TempDir tmp;
+  TPathMapper mapper(tmp.path());
+  std::vector<TSearchPath> entries = {
+      C("/home/Anna/M\xC3\xBCsik"),           // UTF-8, as an editor on Linux writes it
+      U("    /home/Anna/M\xFCsik/Alt"),        // Windows-1252
+      G("/home/\xE6\x97\xA5"),                // a name the code page cannot hold
+      C("d:\\Sounds"),                         // already a catalog path: as it is
+      C("relativ/pfad"),
+      C(""),
+  };
+  CatalogFormSearchPaths(entries, mapper);
+  EXPECT_THAT(entries, ElementsAre(C("z:\\home\\anna\\m\xFCsik"), U("    z:\\home\\anna\\m\xFCsik\\alt"),
+                                   G("z:\\home\\<65e5>"), C("d:\\Sounds"), C("relativ/pfad"), C("")));
+}
+
+TEST_F(IndexingRunTest, UnreadableSearchPathFileChangesNothing) {
+  Track("u/a.mp3", "A", "One");
+  fs::create_directories(prog / kSearchPathFile);  // there, but no file to read (as root too)
+  WriteBytes(prog / kTrackFile, "old tracks");
+  catalog.Tracks.Append("in memory");
+  TPathMapper mapper(prog);
+  const TIndexingResult r = RunIndexingFromFile(mapper, prog, catalog);
+  ASSERT_TRUE(r.UnreadFile);
+  EXPECT_EQ(r.UnreadFile->Name, "Pfade.txt");
+  EXPECT_EQ(r.UnreadFile->Error, std::errc::is_a_directory);
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(UnreadableFileMessage(*r.UnreadFile), "Die Datei \x84Pfade.txt\x93 konnte nicht gelesen werden.");
+  EXPECT_EQ(ReadBytes(prog / kTrackFile), "old tracks");
+  EXPECT_FALSE(fs::exists(prog / kFolderFile));
+  EXPECT_FALSE(fs::exists(prog / kIndexCatalogFile));
+  EXPECT_THAT(Tracks(), ElementsAre("in memory"));
+
+  // A missing file is an empty list: the run goes through.
+  fs::remove(prog / kSearchPathFile);
+  const TIndexingResult empty = RunIndexingFromFile(mapper, prog, catalog);
+  EXPECT_TRUE(empty.Ok());
+  EXPECT_EQ(empty.TrackCount, 0u);
+  EXPECT_EQ(fs::file_size(prog / kTrackFile), 0u);
 }
 
 TEST_F(IndexingRunTest, ProgressPerEntryAndPerTrack) {

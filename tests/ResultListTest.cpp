@@ -74,6 +74,19 @@ TEST_F(ResultListTest, DisplayTextIsDecodedFromWindows1252) {
   EXPECT_EQ(list.rowCount(row), 0);  // a list: no entry has children
 }
 
+// Names Windows-1252 cannot hold are spelled in the catalog ("<65E5>"); the
+// list shows the real name in the path and the tag part as it stands.
+TEST_F(ResultListTest, DisplayTextShowsSpelledNames) {
+  TCatalog spelled = MakeCatalog({"z:\\<97F3><697D>\\<65E5><672C>.mp3 [<41> - Lied]"});
+  TResultList list;
+  list.SetCatalog(&spelled);
+  list.AppendTrack(0);
+  list.AppendTrack(0, std::string_view("z:\\<97F3><697D>\\").size());  // folder view
+  EXPECT_EQ(list.data(list.index(0, 0)).toString(), QString::fromUtf8("z:\\音楽\\日本.mp3 [<41> - Lied]"));
+  EXPECT_EQ(list.data(list.index(1, 0)).toString(), QString::fromUtf8("日本.mp3 [<41> - Lied]"));
+  EXPECT_EQ(list.Text(1), "<65E5><672C>.mp3 [<41> - Lied]");  // the catalog text stays as stored
+}
+
 TEST_F(ResultListTest, RefusesWhatIsNotInTheCatalog) {
   TResultList list;
   EXPECT_FALSE(list.AppendTrack(0));  // no catalog yet

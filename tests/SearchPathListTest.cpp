@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -289,8 +292,17 @@ TEST(SearchPathList, LoadReplacesTheListAndAMissingFileEmptiesIt) {
   WriteBytes(dir / kSearchPathFile, "[U] e:\\x\r\n[G]     e:\\x\\y\r\n");
   list.Load(dir / kSearchPathFile);
   EXPECT_EQ(list.entries(), (std::vector<TSearchPath>{{"e:\\x", M::pmSkip}, {"    e:\\x\\y", M::pmAtEnd}}));
-  list.Load(dir / "missing.txt");
+  EXPECT_FALSE(list.Load(dir / "missing.txt"));
   EXPECT_TRUE(list.empty());
+
+  // A file that is there but cannot be read is an error that names it.
+  TSearchPathList other({{"d:\\old", M::pmIndex}});
+  std::filesystem::create_directories(dir / "folder" / kSearchPathFile);
+  const std::optional<TFileError> error = other.Load(dir / "folder" / kSearchPathFile);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Name, "Pfade.txt");
+  EXPECT_EQ(UnreadableFileMessage(*error), "Die Datei \x84Pfade.txt\x93 konnte nicht gelesen werden.");
+  EXPECT_TRUE(other.empty());
 
   // Saving an empty list writes an empty file.
   std::error_code ec;

@@ -2,11 +2,13 @@
 //   klangtruhe-index [PROGRAMMORDNER]
 // The program folder (by default the folder of this executable) holds
 // "Pfade.txt"; the run is the one the search-path dialog starts: it writes
-// "Pfade.txt" back, then "Index.txt", "Baum.txt" and the two RTF catalogs.
+// "Pfade.txt" back with "Index.txt", "Baum.txt" and the two RTF catalogs,
+// all five or none.
 // Progress goes to stderr (one line updated in place on a terminal, a line
 // every ten per cent otherwise), the closing message to stdout.
-// Exit status: 0 done, 1 a catalog file could not be written (or the run
-// failed), 2 wrong usage.
+// Exit status: 0 done, 1 "Pfade.txt" could not be read or a catalog file
+// could not be written (either way every file stays as it was), or the run
+// failed; 2 wrong usage.
 
 #include "catalog/CatalogFiles.h"
 #include "catalog/IndexingRun.h"
@@ -50,6 +52,9 @@ class TProgressLine {
     shown_ = percent;
   }
 
+  // Whether a line is open on a terminal.
+  bool Shown() const { return terminal_ && shown_ >= 0; }
+
   void Finish() {
     Show(kt::IndexingGaugePosition(kt::kTagStage, 1, 1));
     if (terminal_) std::fputc('\n', stderr);
@@ -85,7 +90,6 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const std::vector<kt::TSearchPath> paths = kt::ReadSearchPathFile(programFolder / kt::kSearchPathFile);
     kt::TPathMapper mapper(programFolder);
     mapper.SetCaching(true);
     kt::TCatalog catalog;
@@ -93,13 +97,20 @@ int main(int argc, char** argv) {
     kt::TIndexingSink sink;
     sink.Progress = [&](int position) { progress.Show(position); };
     progress.Show(0);
-    const kt::TIndexingResult result = kt::RunIndexingSteps(paths, mapper, programFolder, catalog, sink);
+    const kt::TIndexingResult result = kt::RunIndexingFromFile(mapper, programFolder, catalog, sink);
+    if (result.UnreadFile) {
+      if (progress.Shown()) std::fputc('\n', stderr);
+      std::fprintf(stderr, "Fehler: %s (%s) Es wurde nichts ge\xC3\xA4ndert.\n",
+                   kt::Cp1252ToUtf8(kt::UnreadableFileMessage(*result.UnreadFile)).c_str(),
+                   result.UnreadFile->Error.message().c_str());
+      return 1;
+    }
     progress.Finish();
 
     if (!result.AllWritten()) {
       for (const kt::TUnwrittenFile& f : result.UnwrittenFiles)
-        std::fprintf(stderr, "Fehler: %s (%s)\n", kt::Cp1252ToUtf8(kt::UnwrittenFileMessage(f)).c_str(),
-                     f.Error.message().c_str());
+        std::fprintf(stderr, "Fehler: %s (%s) Die Katalogdateien bleiben, wie sie waren.\n",
+                     kt::Cp1252ToUtf8(kt::UnwrittenFileMessage(f)).c_str(), f.Error.message().c_str());
       return 1;
     }
     std::printf("%s\n", kt::Cp1252ToUtf8(kt::IndexingDoneMessage(result.TrackCount)).c_str());
