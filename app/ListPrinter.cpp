@@ -35,9 +35,16 @@ bool PrintPlainText(std::string_view cp1252Text, const QString& jobTitle, QStrin
   printer.setDocName(jobTitle);
 
   // CR LF ends a line; a lone CR or LF does too.
-  QString text = FromCp1252(cp1252Text);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  // Each line as the list shows it: names on disk with their own characters.
+  QString text;
+  for (size_t start = 0; start <= cp1252Text.size();) {
+    size_t end = cp1252Text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = cp1252Text.size();
+    if (start > 0) text += QLatin1Char('\n');
+    text += CatalogTextToDisplay(cp1252Text.substr(start, end - start));
+    if (end == cp1252Text.size()) break;
+    start = end + (cp1252Text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);  // no empty line after the last one
 
   // Laid out in the printer's own pixels, one page at a time.

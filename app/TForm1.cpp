@@ -4,6 +4,7 @@
 #include "app/ListPrinter.h"
 #include "app/TForm7.h"
 #include "app/TSplash.h"
+#include "catalog/CatalogFiles.h"
 #include "catalog/CatalogLoader.h"
 #include "catalog/IndexingRun.h"
 #include "catalog/FolderTreeModel.h"
@@ -365,7 +366,9 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::FormShow() {
   if (splash_) splash_->Gauge()->SetRange(0, 10000), splash_->Gauge()->SetPosition(0);
-  LoadCatalog(ProgramFolderNative, Catalog);
+  // A catalog file that is there but cannot be read is named, not taken as empty.
+  for (const TFileError& e : LoadCatalog(ProgramFolderNative, Catalog))
+    services_.Dialogs->MessageBox(this, UnreadableFileMessage(e), "Fehler", TButtons::Ok);
   BuildSearchKeys(Catalog);
   DatabaseSize = Catalog.Tracks.size();
   SetHitsLine();
@@ -880,13 +883,19 @@ void TForm1::Listedrucken1Click() {
 void TForm1::Eintraegekopieren1Click() {
   const QModelIndex caret = ListBox2->currentIndex();
   if (!caret.isValid()) return;
-  QGuiApplication::clipboard()->setText(FromCp1252(CopiedEntryPath(Results->Text(size_t(caret.row())), CurrentFolder)));
+  QGuiApplication::clipboard()->setText(
+      CatalogTextToDisplay(CopiedEntryPath(Results->Text(size_t(caret.row())), CurrentFolder)));
 }
 
 void TForm1::SetCursor(int id) { Cursors.Set(id); }
-void TForm1::ProcessEvents() { QCoreApplication::processEvents(); }
+// A round that waits while events go on (the confirmation cursor, a wait for
+// the player) ends at once when the window has been closed meanwhile, so the
+// program ends at once too.
+void TForm1::ProcessEvents() {
+  if (!closed_) QCoreApplication::processEvents();
+}
 void TForm1::Sleep(int milliseconds) {
-  if (milliseconds > 0) QThread::msleep(unsigned(milliseconds));
+  if (milliseconds > 0 && !closed_) QThread::msleep(unsigned(milliseconds));
 }
 
 // The now-playing monitor's view.

@@ -152,15 +152,20 @@ void TForm2::FormShow() {
 }
 
 void TForm2::LoadFromFile() {
-  List.Load(main_.ProgramFolderNative / kSearchPathFile);
+  const std::optional<TFileError> error = List.Load(main_.ProgramFolderNative / kSearchPathFile);
+  // Folders written by hand in native form are shown and compared in catalog form.
+  List.ToCatalogForm(*main_.services().Paths);
   FillList();
+  // A list that could not be read is never written over: OK stays off until it can be.
+  Button1->setEnabled(!error);
+  if (error) main_.services().Dialogs->MessageBox(this, UnreadableFileMessage(*error), "Fehler", TButtons::Ok);
 }
 
 void TForm2::FillList() {
   filling_ = true;
   pfade->clear();
   for (const TSearchPath& p : List.entries()) {
-    auto* item = new QListWidgetItem(FromCp1252(p.Text), pfade);
+    auto* item = new QListWidgetItem(CatalogTextToDisplay(p.Text), pfade);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate);
     item->setCheckState(StateOf(p.Mode));
   }

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <thread>
@@ -235,6 +238,15 @@ TEST_F(EndToEnd, SearchPlayAndEnqueueFromTheKeyboardAndTheMouse) {
   ASSERT_GE(row.x, 0);
   x->DoubleClick(row.x, row.y);
   EXPECT_TRUE(PlaylistBecomes({tracks[2]}));
+
+  // The caption's close glyph ends the program at once, with the player running on.
+  Click("close");
+  const auto clicked = Clock::now();
+  int status = -1;
+  ASSERT_TRUE(program.Wait(10s, &status));
+  EXPECT_LT(Clock::now() - clicked, 1500ms);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(player.Running());
 }
 
 TEST_F(EndToEnd, HelpCaptionCloseAndASecondCopy) {
@@ -309,6 +321,46 @@ TEST_F(EndToEnd, ASmallScreenWithATaskBarGetsAWindowOfTheWorkAreasSize) {
   StartProgram({"-nowinamp"}, {{"KLANGTRUHE_DIALOG_LOG", (tmp / "dialogs.log").string()},
                                {"KLANGTRUHE_DIALOG_ANSWERS", "Yes"}});
   ASSERT_TRUE(Until([](auto& p) { return p["window"] == "0,0,800,570"; })) << Dump();
+}
+
+TEST_F(EndToEnd, TheLoadingSplashIsDrawnWhileTheCatalogIsRead) {
+  StartDisplay({.Width = 1024, .Height = 768, .WindowManager = true, .TaskBarHeight = 0});
+  MakeMusic();
+  // A catalog that arrives as slowly as its writer wants: the program waits in its read.
+  const std::string index = ReadBytes(folder / "Index.txt");
+  fs::remove(folder / "Index.txt");
+  ASSERT_EQ(mkfifo((folder / "Index.txt").c_str(), 0600), 0);
+  auto e = env;
+  e["KLANGTRUHE_DIALOG_LOG"] = (tmp / "dialogs.log").string();
+  e["KLANGTRUHE_DIALOG_ANSWERS"] = "Yes";
+  program = ChildProcess(exe, {"-nowinamp"}, e);
+  ASSERT_TRUE(WaitFor([&] { return !x->Xdotool({"search", "--onlyvisible", "--name", "Klangtruhe"}).empty(); }, 20s));
+  std::this_thread::sleep_for(700ms);
+
+  // The splash in the middle of the screen shows its text over its gauge, not an empty box.
+  const XSession::Picture shot = x->Screenshot();
+  ASSERT_EQ(shot.Width, 1024);
+  int light = 0, dark = 0, all = 0;
+  for (int y = 768 / 2 - 6; y <= 768 / 2 + 6; ++y)
+    for (int x0 = 1024 / 2 - 110; x0 <= 1024 / 2 + 110; ++x0, ++all) {
+      const uint32_t c = shot.At(x0, y);
+      const int brightness = int((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+      light += brightness > 160;
+      dark += brightness < 80;
+    }
+  EXPECT_GT(light, all / 4) << "the splash's gauge";
+  EXPECT_GT(dark, all / 50) << "the splash's text";
+
+  // The catalog comes in, and the window is there with it.
+  {
+    const int fd = ::open((folder / "Index.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, index.data(), index.size()), ssize_t(index.size()));
+    ::close(fd);
+  }
+  ASSERT_TRUE(WaitFor([] { return FindWindow("TForm1") != 0; }, 20s));
+  EXPECT_TRUE(Until([](auto& p) { return p["hits"] == "0 Hits (Datenbankgröße: 3 Tracks)" && p["visible.TSplash"].empty(); }))
+      << Dump();
 }
 
 TEST_F(EndToEnd, AStoppedPlayerNeverFreezesTheWindow) {

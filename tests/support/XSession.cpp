@@ -158,4 +158,42 @@ bool XSession::WorkAreaIs(int x, int y, int width, int height) const {
   return Run({"xprop", "-root", "_NET_WORKAREA"}).find("= " + expected) != std::string::npos;
 }
 
+XSession::Picture XSession::Screenshot() const {
+  // xwd's dump of a 24-bit TrueColor screen: a header of big-endian words,
+  // the window's name, the colour table, then ZPixmap rows.
+  const std::string d = Run({"xwd", "-root", "-silent"});
+  Picture p;
+  auto word = [&d](size_t i) -> uint32_t {
+    if (d.size() < 4 * i + 4) return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(d.data() + 4 * i);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  };
+  const uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5), byteOrder = word(7),
+                 bitsPerPixel = word(11), bytesPerLine = word(12), redMask = word(14), greenMask = word(15),
+                 blueMask = word(16), colours = word(19);
+  // Depth 24 comes as four bytes a pixel, whatever the header calls it.
+  if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 || width > 10000 || height > 10000 ||
+      bytesPerLine < 4 * width)
+    return p;
+  const size_t start = size_t(headerSize) + size_t(colours) * 12;
+  if (d.size() < start + size_t(bytesPerLine) * height) return p;
+  auto channel = [](uint32_t v, uint32_t mask) {
+    if (!mask) return 0u;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    return ((v & mask) >> shift) & 0xFFu;
+  };
+  p.Width = int(width);
+  p.Height = int(height);
+  p.Pixels.resize(size_t(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* b = reinterpret_cast<const unsigned char*>(d.data() + start + size_t(y) * bytesPerLine + 4 * x);
+      const uint32_t v = byteOrder == 0 ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
+                                        : uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
+      p.Pixels[size_t(y) * width + x] = channel(v, redMask) << 16 | channel(v, greenMask) << 8 | channel(v, blueMask);
+    }
+  return p;
+}
+
 }  // namespace kt::test

@@ -6,6 +6,7 @@
 
 #include "tests/support/Process.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ class XSession {
 
   // The strip the task bar reserves has reached the window manager's work area.
   bool WorkAreaIs(int x, int y, int width, int height) const;
+
+  // What the screen shows: 0xRRGGBB per pixel, row by row (empty when xwd fails).
+  struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+  };
+  Picture Screenshot() const;
 
  private:
   bool ok_ = false;

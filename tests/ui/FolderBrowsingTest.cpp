@@ -303,7 +303,8 @@ TEST_F(FormFixture, RevealingAHitsFolder) {
 }
 
 TEST_F(FormFixture, CopyingAnEntrysPath) {
-  WriteCatalog({"d:\\a\\Best [x]\\s.mp3 [A - S]", "d:\\a\\t.mp3 [AC\\DC - T [Live]]"}, {"d:\\a", "d:\\a\\Best [x]"});
+  WriteCatalog({"d:\\a\\Best [x]\\s.mp3 [A - S]", "d:\\a\\t.mp3 [AC\\DC - T [Live]]", "d:\\a\\<65E5><3C>.mp3 [<65E5> - J]"},
+               {"d:\\a", "d:\\a\\Best [x]"});
   TForm1& f = Show();
   QClipboard* clipboard = QGuiApplication::clipboard();
   Query(f, QStringLiteral("*"));
@@ -314,6 +315,10 @@ TEST_F(FormFixture, CopyingAnEntrysPath) {
   f.ListBox2->selectionModel()->setCurrentIndex(f.Results->index(1), QItemSelectionModel::NoUpdate);
   f.Eintraegekopieren1Click();
   EXPECT_EQ(clipboard->text(), QStringLiteral("d:\\a\\t.mp3"));
+  // A name the catalog spells is copied as the name on disk.
+  f.ListBox2->selectionModel()->setCurrentIndex(f.Results->index(2), QItemSelectionModel::ClearAndSelect);
+  f.Eintraegekopieren1Click();
+  EXPECT_EQ(clipboard->text(), QString::fromUtf8("d:\\a\\\u65E5<.mp3"));
 
   // A folder-view entry gets the current folder in front.
   Choose(f, Node(f, {"d:", "a", "Best [x]"}));

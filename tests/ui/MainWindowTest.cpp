@@ -1,6 +1,8 @@
 #include "tests/ui/FormFixture.h"
 #include "tests/ui/Keyboard.h"
 
+#include "catalog/FolderTreeModel.h"
+
 #include "platform/WinMsg.h"
 #include "player/PlayerInterface.h"
 #include "search/ResultList.h"
@@ -122,6 +124,19 @@ TEST_F(FormFixture, TheBorderResizesTheWindowFromEveryEdgeAndCorner) {
   }
   // The border lies over the edges only: a point just inside is the window's content.
   EXPECT_FALSE(dynamic_cast<TSizeGrip*>(f.childAt(QPoint(TSizeGrips::kBorder, 400))));
+}
+
+TEST_F(FormFixture, AnUnreadableCatalogFileIsNamedAtStart) {
+  // "Index.txt" is there but cannot be read (a folder stands in its place); "Baum.txt" loads.
+  std::filesystem::create_directories(folder / "Index.txt");
+  WriteBytes(folder / "Baum.txt", "d:\\m\r\n");
+  TForm1& f = Show();
+  ASSERT_EQ(dialogs.shown.size(), 2u);  // the player question, then the file
+  EXPECT_EQ(dialogs.shown[1].Text, "Die Datei \x84Index.txt\x93 konnte nicht gelesen werden.");
+  EXPECT_EQ(dialogs.shown[1].Caption, "Fehler");
+  EXPECT_EQ(dialogs.shown[1].Owner, "TForm1");
+  EXPECT_EQ(f.DatabaseSize, 0u);
+  EXPECT_EQ(f.TreeModel->rowCount(), 1);
 }
 
 TEST_F(FormFixture, DialogsDisableExactlyTheSixPanels) {

@@ -116,6 +116,21 @@ TEST_F(SearchPathDialog, ChoosingAnEntryWithTheArrowKeysMarksTheListChanged) {
   EXPECT_EQ(d.List.entries()[1].Mode, TSearchPathMode::pmIndex);
 }
 
+TEST_F(SearchPathDialog, AnUnreadableListIsNamedAndNeverWrittenOver) {
+  fs::create_directories(folder / "Pfade.txt");  // there, but not readable as a file
+  TForm2& d = Open();
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_EQ(dialogs.shown.back().Text, "Die Datei \x84Pfade.txt\x93 konnte nicht gelesen werden.");
+  EXPECT_EQ(dialogs.shown.back().Owner, "TForm2");
+  EXPECT_FALSE(d.Button1->isEnabled());
+  d.Button4->click();
+  EXPECT_TRUE(fs::is_directory(folder / "Pfade.txt"));
+  // Once it can be read, OK works again.
+  fs::remove(folder / "Pfade.txt");
+  form->Button22->click();
+  EXPECT_TRUE(d.Button1->isEnabled());
+}
+
 TEST_F(SearchPathDialog, OkWithoutChangesDoesNotIndex) {
   TForm2& d = Open();
   d.Button1->click();
