@@ -447,6 +447,8 @@ void TForm1::WriteProbe(const QString& file) const {
   line(QStringLiteral("at.field"), at(Edit1, Edit1->rect().center()));
   line(QStringLiteral("at.close"), at(Caption, Caption->CloseRect().center()));
   line(QStringLiteral("at.help"), at(Caption, Caption->GlyphButtonRect(3).center()));
+  for (const QPushButton* b : {Button1, Button22, Button23, Button24, Button2})
+    line(QStringLiteral("at.") + b->objectName(), at(b, b->rect().center()));
   for (size_t i = 0; i < std::min<size_t>(Results->size(), 20); ++i)
     line(QStringLiteral("at.row%1").arg(i), at(ListBox2->viewport(), ListBox2->visualRect(Results->index(int(i))).center()));
   for (const QWidget* w : QApplication::topLevelWidgets())

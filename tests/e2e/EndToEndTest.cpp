@@ -273,6 +273,12 @@ TEST_F(EndToEnd, HelpCaptionCloseAndASecondCopy) {
   x->Key("Escape");
   ASSERT_TRUE(Until([](auto& p) { return p["visible.TForm13"].empty(); })) << Dump();
 
+  // "Standardaktion" opens its dialog, centred too; Escape closes it and the field has the keys again.
+  Click("Button24");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form7"].empty(); })) << Dump();
+  x->Key("Escape");
+  ASSERT_TRUE(Until([](auto& p) { return p["visible.Form7"].empty() && p["focus"] == "Edit1" && p["active"] == "TForm1"; })) << Dump();
+
   // A second copy says so in a box of its own and ends when it is dismissed.
   auto second = env;
   ChildProcess copy(exe, {"-nowinamp"}, second);
