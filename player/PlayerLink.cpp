@@ -1,10 +1,12 @@
 #include "player/PlayerLink.h"
 
+#include "platform/Desktop.h"
 #include "platform/FileVersion.h"
 #include "platform/Processes.h"
 #include "player/PlayerCalls.h"
 #include "player/PlayerInterface.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace kt {
@@ -44,9 +46,16 @@ void TPlayerLink::ShowPlayer() const {
 }
 
 void TPlayerLink::ShowVolumeControl() {
-  // A running mixer keeps its window; a failure to start one is ignored.
-  if (IsProgramRunning(kVolumeControlProgram)) return;
-  StartProgram(kVolumeControlProgram);
+  // KLANGTRUHE_VOLUME_CONTROL names another mixer (tests use a window of their own).
+  const char* other = std::getenv("KLANGTRUHE_VOLUME_CONTROL");
+  const std::string program = other && *other ? other : kVolumeControlProgram;
+  // A running mixer is brought to the front (its window's class is its
+  // name); a failure to start one is ignored.
+  if (IsProgramRunning(program)) {
+    ActivateWindowOfClass(program);
+    return;
+  }
+  StartProgram(program);
 }
 
 }  // namespace kt

@@ -40,7 +40,8 @@ class TPlayerLink {
   // Previous 40044, play 40045, pause 40046, stop 40047, next 40048.
   void Transport(uint64_t command) const;
   void ShowPlayer() const;
-  // The desktop's mixer: started when it does not run yet.
+  // The desktop's mixer: started when it does not run yet, otherwise its
+  // window is brought to the front.
   static void ShowVolumeControl();
 
  private:

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The file-version record a Windows executable carries (fixed file info):
@@ -27,6 +29,28 @@ extern "C" __attribute__((used)) const uint32_t kt_standin_version_record[13] = 
 namespace {
 
 std::filesystem::path ExecutablePath() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+// For tests of a player that stops or dies in the middle of what the program
+// sends: KLANGTRUHE_STANDIN_SIGNAL_ON="MSG,WPARAM,LPARAM,N,SIGNAL" makes the
+// player send itself SIGNAL (SIGSTOP 19 stops it until SIGCONT, SIGKILL 9
+// ends it) when the N-th message of that kind arrives, before it handles it.
+struct TSignalOn {
+  unsigned Msg = 0;
+  unsigned long long WParam = 0;
+  long long LParam = 0;
+  int N = 0, Signal = 0, Seen = 0;
+
+  static TSignalOn FromEnvironment() {
+    TSignalOn s;
+    const char* text = std::getenv("KLANGTRUHE_STANDIN_SIGNAL_ON");
+    if (!text || std::sscanf(text, "%u,%llu,%lld,%d,%d", &s.Msg, &s.WParam, &s.LParam, &s.N, &s.Signal) != 5) s.N = 0;
+    return s;
+  }
+  void Check(const kt::TMessage& m) {
+    if (N <= 0 || m.Msg != Msg || m.WParam != WParam || m.LParam != LParam) return;
+    if (++Seen == N) ::raise(Signal);
+  }
+};
 
 }  // namespace
 
@@ -53,8 +77,12 @@ int main(int argc, char** argv) {
   kt::standin::TStandinWindow window(player);
 
   bool closing = false;
+  TSignalOn signalOn = TSignalOn::FromEnvironment();
   const kt::HWND self = kt::RegisterWindow(kt::player::kPlayerWindowClass, "Stand-in Player",
-                                          [&](const kt::TMessage& m) { return player.Handle(m); });
+                                          [&](const kt::TMessage& m) {
+                                            signalOn.Check(m);
+                                            return player.Handle(m);
+                                          });
   if (self == 0) {
     std::fprintf(stderr, "standin-player: cannot open its window in %s\n", kt::WindowFolder().c_str());
     return 1;
