@@ -30,7 +30,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   TReply<xcb_intern_atom_reply_t> r(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-  return r ? r->atom : XCB_ATOM_NONE;
+  return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // WM_CLASS holds the instance name and the class name, each ended by a NUL.
@@ -87,7 +87,8 @@ bool ActivateWindowOfClass(std::string_view wmClass) {
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&ev));
-    xcb_flush(c);
+    // Wait until the server has taken the request before the connection closes.
+    TReply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return true;
   }
   return false;

@@ -29,16 +29,22 @@ bool IsProgramRunning(std::string_view name) {
     const std::string dir = std::string("/proc/") + e->d_name;
     struct stat st{};
     if (::stat(dir.c_str(), &st) != 0 || st.st_uid != me) continue;
-    const int fd = ::open((dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    // "PID (NAME) STATE ...": the name may hold blanks and ")", the state follows the last ")".
+    const int fd = ::open((dir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
-    char buf[64];
+    char buf[256];
     const ssize_t n = ::read(fd, buf, sizeof buf);
     ::close(fd);
     if (n <= 0) continue;
-    std::string_view comm(buf, size_t(n));
-    if (!comm.empty() && comm.back() == '\n') comm.remove_suffix(1);
+    const std::string_view stat(buf, size_t(n));
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open || close + 2 >= stat.size())
+      continue;
+    // A program that has ended but is not yet reaped (a zombie) runs no more.
+    const char state = stat[close + 2];
+    if (state == 'Z' || state == 'X') continue;
     // The kernel keeps the first 15 bytes of the name.
-    found = comm == name.substr(0, 15);
+    found = stat.substr(open + 1, close - open - 1) == name.substr(0, 15);
   }
   ::closedir(d);
   return found;

@@ -7,11 +7,11 @@
 #include "tests/support/Process.h"
 #include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -25,25 +25,19 @@ using namespace std::chrono_literals;
 using test::ChildProcess;
 using test::WaitFor;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// Processes of this user running the program of that name.
+// Processes of this user running the program of that name (ended ones that
+// wait to be reaped do not count).
 std::vector<pid_t> ProcessesNamed(const std::string& name) {
   std::vector<pid_t> pids;
   DIR* d = ::opendir("/proc");
   while (const dirent* e = d ? ::readdir(d) : nullptr) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/comm");
-    std::string comm;
-    if (std::getline(in, comm) && comm == name) pids.push_back(pid_t(std::atoi(e->d_name)));
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    if (stat.find("(" + name + ")") != std::string::npos) pids.push_back(pid_t(std::atoi(e->d_name)));
   }
   if (d) ::closedir(d);
   return pids;
@@ -53,11 +47,9 @@ class VolumeControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::EnsureCoreApplication();
-    display = ":" + std::to_string(70 + ::getpid() % 20);
-    xvfb = ChildProcess("/usr/bin/Xvfb", {display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(WaitFor([&] { return fs::exists("/tmp/.X11-unix/X" + display.substr(1)); }, 10s));
-    wm = ChildProcess("/usr/bin/openbox", {}, {{"DISPLAY", display}});
-    ASSERT_TRUE(WaitFor([&] { return Root("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 10s));
+    x = std::make_unique<test::XSession>(test::XSession::Options{.Width = 800, .Height = 600});
+    ASSERT_TRUE(x->Ok()) << "no X display";
+    display = x->Display();
     // The mixers: copies of the test window under the names that become their classes.
     for (const char* name : {"ktmixer", "ktother"}) fs::copy_file(test::BinFolder() / "klangtruhe_test_mixer", tmp / name);
     for (const char* k : {"DISPLAY", "PATH", "KLANGTRUHE_VOLUME_CONTROL", "XDG_SESSION_TYPE"})
@@ -71,16 +63,13 @@ class VolumeControlTest : public ::testing::Test {
     // The mixer the link started runs detached: end it by its id.
     for (pid_t p : ProcessesNamed("ktmixer")) ::kill(p, SIGTERM);
     other = ChildProcess();
-    wm = ChildProcess();
-    xvfb = ChildProcess();
+    x.reset();
     for (const char* k : {"DISPLAY", "PATH", "KLANGTRUHE_VOLUME_CONTROL", "XDG_SESSION_TYPE"}) {
       if (saved.count(k)) setenv(k, saved[k].c_str(), 1);
       else unsetenv(k);
     }
   }
-  std::string Root(const std::string& property) {
-    return Output("DISPLAY=" + display + " xprop -root " + property + " 2>/dev/null");
-  }
+  std::string Root(const std::string& property) { return x->Run({"xprop", "-root", property}); }
   // The WM_CLASS of the active window, as xprop prints it.
   std::string ActiveClass() {
     const std::string active = Root("_NET_ACTIVE_WINDOW");
@@ -88,12 +77,13 @@ class VolumeControlTest : public ::testing::Test {
     if (hash == std::string::npos) return {};
     const std::string id = active.substr(hash + 2, active.find_first_of(",\n", hash + 2) - hash - 2);
     if (id == "0x0") return {};
-    return Output("DISPLAY=" + display + " xprop -id " + id + " WM_CLASS 2>/dev/null");
+    return x->Run({"xprop", "-id", id, "WM_CLASS"});
   }
 
   test::TempDir tmp;
   std::string display;
-  ChildProcess xvfb, wm, other;
+  std::unique_ptr<test::XSession> x;
+  ChildProcess other;
   std::map<std::string, std::string> saved;
 };
 
@@ -121,6 +111,24 @@ TEST_F(VolumeControlTest, StartsTheMixerOnceAndBringsTheRunningOneToTheFront) {
   setenv("DISPLAY", display.c_str(), 1);
   setenv("XDG_SESSION_TYPE", "wayland", 1);
   EXPECT_FALSE(ActivateWindowOfClass("ktmixer"));
+}
+
+TEST(RunningPrograms, AProgramThatHasEndedButIsNotReapedRunsNoMore) {
+  test::TempDir tmp;
+  fs::copy_file("/bin/sleep", tmp / "ktsleeper");
+  fs::copy_file("/bin/true", tmp / "ktzombie");
+  ChildProcess sleeper(tmp / "ktsleeper", {"30"});
+  ChildProcess zombie(tmp / "ktzombie", {});
+  // Not waited for: it stays a zombie until its parent reaps it.
+  ASSERT_TRUE(WaitFor([&] {
+    std::ifstream in("/proc/" + std::to_string(zombie.pid()) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    return stat.find(") Z") != std::string::npos;
+  }));
+  EXPECT_TRUE(IsProgramRunning("ktsleeper"));
+  EXPECT_FALSE(IsProgramRunning("ktzombie"));
+  EXPECT_FALSE(IsProgramRunning("ktnobody"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -43,16 +44,37 @@ bool StartServer(const XSession::Options& o, ChildProcess& server, std::string& 
   return true;
 }
 
+// xdotool's decimal window id as xprop prints it ("0x400000").
+std::string Hex(const std::string& decimal) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", std::strtoul(decimal.c_str(), nullptr, 10));
+  return buf;
+}
+
 }  // namespace
 
 XSession::XSession(const Options& o) {
   if (!StartServer(o, server_, display_)) return;
   if (o.WindowManager) {
     wm_ = ChildProcess("/usr/bin/openbox", {"--sm-disable"}, {{"DISPLAY", display_}});
-    // The window manager is there once it names itself on the root window.
+    // The window manager names itself on the root window early in its start,
+    // but a window mapped before it has finished starting stays unmanaged for
+    // good: it is ready once it manages a window of ours.
     if (!WaitFor([this] { return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
                  15s))
       return;
+    bool managed = false;
+    for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
+      ChildProcess probe("/usr/bin/xmessage", {"-name", "wmprobe", "ready?"}, {{"DISPLAY", display_}});
+      managed = WaitFor(
+          [this] {
+            const std::string id = Run({"xdotool", "search", "--classname", "wmprobe"});
+            return !id.empty() && Run({"xprop", "-root", "_NET_CLIENT_LIST"}).find(Hex(id)) != std::string::npos;
+          },
+          1s);
+      probe.Kill();
+    }
+    if (!managed) return;
   }
   if (o.TaskBarHeight > 0) {
     const int h = o.TaskBarHeight;
