@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -52,6 +53,16 @@ class EndToEnd : public ::testing::Test {
            {"SDL_AUDIODRIVER", "disk"},
            {"SDL_DISKAUDIOFILE", "/dev/null"},
            {"HOME", tmp.path().string()}};
+    // Under the sanitizers: Qt's X platform plugin hands libxkbcommon a keymap
+    // name without its terminating NUL, which strict string checks report as
+    // an overflow inside that library at every start. The programs keep every
+    // other check.
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+      std::string options = asan;
+      for (size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;)
+        options.replace(at, 22, "strict_string_checks=0");
+      env["ASAN_OPTIONS"] = options;
+    }
   }
   void TearDown() override {
     if (program.pid() > 0 && program.Running()) program.Kill();
