@@ -347,17 +347,11 @@ class HelperPlayerTest : public HelperTestBase {
   void SetUp() override {
     HelperTestBase::SetUp();
     folder = tmp / "player";
-    fs::create_directories(folder);
-    exe = folder / "standin-player";
-    fs::copy_file(test::BinFolder() / "standin-player", exe);
+    exe = test::CopyStandinPlayer(folder);
     paths = std::make_unique<TPathMapper>(tmp / "prog");
     link = std::make_unique<TPlayerLink>(*paths);
     link->PlayerCommand = "\"" + paths->ToCatalog(exe) + "\"";
-    env = {{"KLANGTRUHE_RUNTIME_DIR", (tmp / "run").string()},
-           {"KLANGTRUHE_REGISTRY", (tmp / "registry.reg").string()},
-           {"SDL_AUDIODRIVER", "disk"},
-           {"SDL_DISKAUDIOFILE", "/dev/null"},
-           {"QT_QPA_PLATFORM", "offscreen"}};
+    env = test::PeerEnvironment(tmp.path());
   }
   void TearDown() override {
     if (player.Running()) {

@@ -107,16 +107,11 @@ class HungPlayerTest : public ::testing::Test {
   void SetUp() override {
     test::EnsureCoreApplication();
     folder = tmp / "player";
+    exe = test::CopyStandinPlayer(folder);
     fs::create_directories(folder / "plugins");
     fs::create_directories(tmp / "prog");
-    exe = folder / "standin-player";
-    fs::copy_file(test::BinFolder() / "standin-player", exe);
     fs::copy_file(KT_HELPER_PLUGIN_FILE, folder / "plugins" / kHelperPluginFile);
-    env = {{"KLANGTRUHE_RUNTIME_DIR", (tmp / "run").string()},
-           {"KLANGTRUHE_REGISTRY", (tmp / "registry.reg").string()},
-           {"SDL_AUDIODRIVER", "disk"},
-           {"SDL_DISKAUDIOFILE", "/dev/null"},
-           {"QT_QPA_PLATFORM", "offscreen"}};
+    env = test::PeerEnvironment(tmp.path());
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     link.PlayerCommand = "\"" + paths.ToCatalog(exe) + "\"";
     link.PlaylistFile = paths.ToCatalog(folder) + "\\winamp.m3u";

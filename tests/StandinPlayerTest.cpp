@@ -34,14 +34,9 @@ class StandinPlayerTest : public ::testing::Test {
     // A copy of the player in a folder of its own: its playlist file and its
     // plugins folder are the test's alone.
     folder = tmp / "player";
+    exe = test::CopyStandinPlayer(folder);
     fs::create_directories(folder / "plugins");
-    exe = folder / "standin-player";
-    fs::copy_file(test::BinFolder() / "standin-player", exe);
-    env = {{"KLANGTRUHE_RUNTIME_DIR", (tmp / "run").string()},
-           {"KLANGTRUHE_REGISTRY", (tmp / "registry.reg").string()},
-           {"SDL_AUDIODRIVER", "disk"},
-           {"SDL_DISKAUDIOFILE", "/dev/null"},
-           {"QT_QPA_PLATFORM", "offscreen"}};
+    env = test::PeerEnvironment(tmp.path());
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
   }
   void TearDown() override {

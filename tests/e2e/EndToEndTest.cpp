@@ -99,9 +99,7 @@ class EndToEnd : public ::testing::Test {
   // installation round interrupts the test.
   void StartPlayer() {
     playerFolder = tmp / "player";
-    fs::create_directories(playerFolder / "plugins");
-    const fs::path playerExe = playerFolder / "standin-player";
-    fs::copy_file(BinFolder() / "standin-player", playerExe);
+    const fs::path playerExe = CopyStandinPlayer(playerFolder);
     WriteBytes(playerFolder / "plugins" / kHelperPluginFile, embedded::HelperPluginLibrary());
     TPathMapper paths(folder);
     TRegistry(tmp / "registry.reg").SetDefaultValue(player::kOpenCommandKey,

@@ -14,6 +14,21 @@ namespace kt::test {
 
 std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
+std::filesystem::path CopyStandinPlayer(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path exe = folder / "standin-player";
+  std::filesystem::copy_file(BinFolder() / "standin-player", exe);
+  return exe;
+}
+
+std::map<std::string, std::string> PeerEnvironment(const std::filesystem::path& tmp) {
+  return {{"KLANGTRUHE_RUNTIME_DIR", (tmp / "run").string()},
+          {"KLANGTRUHE_REGISTRY", (tmp / "registry.reg").string()},
+          {"SDL_AUDIODRIVER", "disk"},
+          {"SDL_DISKAUDIOFILE", "/dev/null"},
+          {"QT_QPA_PLATFORM", "offscreen"}};
+}
+
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> all;

@@ -13,6 +13,14 @@ namespace kt::test {
 // The folder of the running test program: build/bin, where every binary is.
 std::filesystem::path BinFolder();
 
+// A copy of the stand-in player in a folder of the test's own (created), so
+// that its playlist file and its plugins folder are the test's alone.
+// Returns the copy.
+std::filesystem::path CopyStandinPlayer(const std::filesystem::path& folder);
+// What the test's peers run with: windows and a registry of their own below
+// tmp, silent sound, no display.
+std::map<std::string, std::string> PeerEnvironment(const std::filesystem::path& tmp);
+
 class ChildProcess {
  public:
   ChildProcess() = default;

@@ -29,9 +29,8 @@ class PlayerFixture : public FormFixture {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     playerFolder = tmp / "player";
+    exe = CopyStandinPlayer(playerFolder);
     fs::create_directories(playerFolder / "plugins");
-    exe = playerFolder / "standin-player";
-    fs::copy_file(BinFolder() / "standin-player", exe);
     registry->SetDefaultValue(player::kOpenCommandKey, "\"" + paths->ToCatalog(exe) + "\" \"%1\"");
   }
   void TearDown() override {
