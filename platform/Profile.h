@@ -6,6 +6,8 @@
 // key replaces its line in place or appends it to its section (creating the
 // section when needed) while every other line stays byte for byte.
 
+#include "platform/WholeNumber.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,9 +31,9 @@ class TProfile {
   // The value of the first matching key of the first matching section,
   // blanks (spaces and tabs) around it dropped; def when either is missing.
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
-  // The value as a whole number: an optional sign and decimal digits, or "$"
-  // or "0x" followed by hexadecimal digits, in the 32-bit range; def for
-  // anything else (also for a missing key).
+  // The value as a whole number (ParseWholeNumber of platform/WholeNumber.h,
+  // after the blanks around it are dropped); def for anything else (also for
+  // a missing key).
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
 
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
@@ -47,8 +49,5 @@ class TProfile {
  private:
   std::vector<std::string> lines_;
 };
-
-// A whole number by the rules of ReadInteger, or false.
-bool ParseWholeNumber(std::string_view text, int32_t& value);
 
 }  // namespace kt

@@ -7,6 +7,7 @@
 
 #include "catalog/LineList.h"
 #include "platform/Paths.h"
+#include "platform/WholeNumber.h"
 #include "player/PlayerLink.h"
 #include "player/PlaylistFile.h"
 
@@ -32,9 +33,6 @@ struct TNextLength {
 };
 TNextLength NextLengthOf(const TLineList& playlist, int64_t pos);
 
-// Parses a whole number as the framework's string-to-integer does: optional
-// blanks in front, an optional sign, decimal digits, 32 bits.
-bool ParseWholeNumber(std::string_view text, int32_t& value);
 
 // The labels of the player panel the monitor writes.
 enum TPanelLabel : int {
