@@ -29,7 +29,11 @@ class IRemoteHost {
   virtual void ActOnEntry(const std::string& line, bool& play) = 0;
   virtual void MoveBehindCurrent(size_t count) = 0;
   virtual void ShowMessage(const std::string& text) = 0;
-  // The entry so far changed (shown when the key map asks for it).
+  // The entry so far changed (shown when the key map asks for it). The text
+  // is the entry as typed, "0012" or "0012-00", and after an action key the
+  // action spelt out instead of its letter: "0012 Abspielen", "0012-0020
+  // Einreihen", "0012 Einr. jetzt". Empty when no entry is under way. Only
+  // called when the text differs from the one before.
   virtual void EntryChanged(const std::string& /*text*/) {}
 };
 
@@ -38,7 +42,7 @@ class TRemoteInterpreter {
   TRemoteInterpreter(const TRemoteKeyMap& map, IRemoteHost& host) : map_(map), host_(host) {}
 
   // One key text from the link: every slot whose learned name it equals is
-  // handled, in slot order.
+  // handled, in slot order. A slot not learned ("---") matches nothing.
   void KeyPressed(std::string_view keyText);
   // The digit timer ran out.
   void TimerFired();
@@ -53,6 +57,8 @@ class TRemoteInterpreter {
   void HandleSlot(int slot);
   bool Complete() const;
   void RunRemoteCommand();
+  std::string DisplayText() const;
+  void ShowEntry();
 
   const TRemoteKeyMap& map_;
   IRemoteHost& host_;
@@ -61,6 +67,7 @@ class TRemoteInterpreter {
   int length_ = 0;
   int digits_ = 0;  // digits in the entry so far
   bool busy_ = false;
+  std::string shown_;  // the text last handed to EntryChanged
 };
 
 // "Listenindex überschreitet das Maximum (%d)" with the number.
