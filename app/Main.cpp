@@ -6,6 +6,7 @@
 #include "app/TForm13.h"
 #include "app/TForm2.h"
 #include "app/TForm7.h"
+#include "app/TForm10.h"
 #include "app/TForm9.h"
 #include "app/TSplash.h"
 #include "platform/InstanceLock.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
   form.AboutWindow = &about;
   form.SearchPathWindow = &searchPaths;
   form.AddDialog(&searchPaths);
+  kt::TForm10 remote(form.Remote, dialogs, form.ProgramFolderNative / kt::kRemoteSettingsFile);
+  form.SetRemoteWindow(&remote);
   form.HelpWindow = &help;
   form.AddDialog(&about);
   form.AddDialog(&help);

@@ -3,12 +3,14 @@
 #include "app/Artwork.h"
 #include "app/ListPrinter.h"
 #include "app/TForm7.h"
+#include "app/TForm10.h"
 #include "app/TSplash.h"
 #include "catalog/CatalogFiles.h"
 #include "catalog/CatalogLoader.h"
 #include "catalog/IndexingRun.h"
 #include "catalog/FolderTreeModel.h"
 #include "platform/Cp1252.h"
+#include "platform/Tones.h"
 #include "player/PlayerInterface.h"
 #include "player/helper-plugin/HelperResource.h"
 #include "search/FolderListing.h"
@@ -17,6 +19,7 @@
 #include "search/SearchFieldKeys.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
@@ -45,7 +48,6 @@ namespace kt {
 namespace {
 
 // The program's title, as boxes of the program itself show it.
-constexpr const char* kApplicationTitle = "Klangtruhe";
 
 // Whether the selection holds exactly one row, told from its ranges: a
 // million selected entries are never listed one by one for it.
@@ -101,6 +103,7 @@ TForm1::TForm1(const TAppServices& services, const QStringList& arguments)
       Actions(Player, *services.Paths, *services.Dialogs, this, *this, PlaylistGate),
       Monitor(Player, *services.Paths, PlaylistGate, *this, embedded::HelperPluginLibrary()),
       Starter(*this),
+      Remote(Catalog, Actions, *services.Dialogs, this),
       WaStartSplash(std::make_unique<TWaStartSplash>()),
       services_(services) {
   setObjectName(QStringLiteral("TForm1"));
@@ -243,13 +246,14 @@ void TForm1::BuildWindow() {
   Gauge1->setObjectName(QStringLiteral("Gauge1"));
 
   Timer1.setInterval(200);
-  Timer2.setInterval(4000);
   Timer3.setInterval(200);
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button22, &QPushButton::clicked, this, [this] { Button22Click(); });
   connect(Button24, &QPushButton::clicked, this, [this] { Button24Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  Remote.OnEntryShown = [this](const std::string& text) { ShowRemoteEntry(text); };
 
   Caption->SetCaption(CaptionText());
   Caption->OnGlyphButton = [this](int i) {
@@ -394,6 +398,10 @@ void TForm1::FormShow() {
   if (!Window)
     Window = RegisterWindow("TForm1", ToCp1252(CaptionText()), [this](const TMessage& m) { return HandleMessage(m); });
   Timer1.start();
+  // The remote, once the catalog is there.
+  Remote.NoPlayer = NoPlayer;
+  Remote.LoadRemoteSettings(ProgramFolderNative / kRemoteSettingsFile);
+  Remote.OpenIfEnabled();
 }
 
 int64_t TForm1::HandleMessage(const TMessage& m) {
@@ -451,6 +459,25 @@ void TForm1::WriteProbe(const QString& file) const {
     line(QStringLiteral("at.") + b->objectName(), at(b, b->rect().center()));
   for (size_t i = 0; i < std::min<size_t>(Results->size(), 20); ++i)
     line(QStringLiteral("at.row%1").arg(i), at(ListBox2->viewport(), ListBox2->visualRect(Results->index(int(i))).center()));
+  // The remote: the entry under way, the link, and the dialog's rows.
+  line(QStringLiteral("remote.entry"),
+       FromCp1252(Remote.Interpreter().EntryText().substr(0, size_t(std::max(0, Remote.Interpreter().EntryCount())))));
+  line(QStringLiteral("remote.link"), Remote.Link.IsConnected() ? QStringLiteral("connected")
+                                      : Remote.Link.IsOpen()    ? QStringLiteral("open")
+                                                                : QStringLiteral("closed"));
+  line(QStringLiteral("remote.error"), Remote.Link.LinkError ? QStringLiteral("1") : QStringLiteral("0"));
+  if (RemoteWindow) {
+    for (int slot = 0; slot < kRemoteSlotCount; ++slot) {
+      line(QStringLiteral("remote.name%1").arg(slot), RemoteWindow->Names[size_t(slot)]->text());
+      const QPushButton* b = RemoteWindow->Records[size_t(slot)];
+      line(QStringLiteral("at.record%1").arg(slot), at(b, b->rect().center()));
+      line(QStringLiteral("remote.record%1").arg(slot), b->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    line(QStringLiteral("at.remote.ok"), at(RemoteWindow->Button1, RemoteWindow->Button1->rect().center()));
+    line(QStringLiteral("at.remote.check"), at(RemoteWindow->CheckBox1, QPoint(8, RemoteWindow->CheckBox1->height() / 2)));
+    line(QStringLiteral("at.remote.edit2"), at(RemoteWindow->Edit2, RemoteWindow->Edit2->rect().center()));
+    line(QStringLiteral("remote.check"), RemoteWindow->CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  }
   for (const QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && !w->objectName().isEmpty())
       line(QStringLiteral("visible.") + w->objectName(), rect(w->frameGeometry()));
@@ -531,6 +558,8 @@ void TForm1::FormResize() {
 }
 
 void TForm1::ShowDialog(QWidget* dialog) {
+  // No remote commands while a dialog is open.
+  Remote.CloseLink();
   for (QFrame* p : panels_) p->setEnabled(false);
   dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   dialog->show();
@@ -544,6 +573,7 @@ void TForm1::CloseDialog(QWidget* dialog) {
   dialog->hide();
   for (QFrame* p : panels_) p->setEnabled(true);
   Edit1->setFocus();
+  Remote.OpenIfEnabled();
 }
 
 bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
@@ -618,7 +648,7 @@ void TForm1::Button1Click() {
     Edit1->setEditText(text);
     Edit1->blockSignals(false);
   }
-  const TQueryOutcome outcome = RunQuery(t, Catalog, DigitCount, *Results, [this](int id) {
+  const TQueryOutcome outcome = RunQuery(t, Catalog, Remote.Map.DigitCount, *Results, [this](int id) {
     Cursors.Set(id);
   });
   if (!outcome.Message.empty()) services_.Dialogs->MessageBox(this, outcome.Message, "Fehler", TButtons::Ok);
@@ -742,6 +772,22 @@ void TForm1::MarkMenuDefault(TDefaultAction action) {
   PopupMenu1.setDefaultAction(action == TDefaultAction::Enqueue  ? Einreihen1
                               : action == TDefaultAction::CopyTo ? Kopierennach1
                                                                  : Abspielen1);
+}
+
+void TForm1::Button2Click() {
+  if (RemoteWindow) ShowDialog(RemoteWindow);
+}
+
+void TForm1::SetRemoteWindow(TForm10* window) {
+  RemoteWindow = window;
+  AddDialog(window);
+  Remote.OnLearn = [window](const std::string& key) { window->LearnButton(key); };
+  Remote.OnLinkError = [window] { window->LinkFailed(); };
+}
+
+void TForm1::ShowRemoteEntry(const std::string& text) {
+  if (text.empty()) SetHitsLine();
+  else Label13->setText(QStringLiteral("Fernbedienung: ") + FromCp1252(text));
 }
 
 void TForm1::Button24Click() {
@@ -989,6 +1035,9 @@ void TForm1::FormClose() {
   if (closed_) return;
   closed_ = true;
   Timer1.stop();
+  Remote.CloseLink();
+  Remote.Timer2.stop();
+  CloseRemoteSound();
   WaStartSplash->hide();
   Results->Clear();
   TreeModel->SetTree(TFolderTree());

@@ -24,6 +24,7 @@
 #include "player/DefaultAction.h"
 #include "player/PlaylistFile.h"
 #include "player/TrackActions.h"
+#include "remote/RemoteControl.h"
 #include "search/Query.h"
 
 #include <QFrame>
@@ -47,6 +48,7 @@ class TResultList;
 class TScan;
 class TSplash;
 class TForm7;
+class TForm10;
 class TWaStartSplash;
 
 // What the program is given from outside: its file, its folder's path mapping,
@@ -87,7 +89,6 @@ class TForm1 : public QWidget,
   std::filesystem::path ProgramFolderNative;
   std::string DesktopFolder;
   size_t DatabaseSize = 0;
-  int DigitCount = 4;  // from the remote settings, once they exist
   // The folder shown in the tree; entries of a folder listing carry no folder.
   std::string CurrentFolder;
 
@@ -98,6 +99,9 @@ class TForm1 : public QWidget,
   TTrackActions Actions;
   TNowPlayingMonitor Monitor;
   TPlayerStarter Starter;
+  // The remote: its key map (whose digit count is also the length of a "#"
+  // number in the search field), link, learning and interpreter.
+  TRemoteControl Remote;
   std::unique_ptr<TWaStartSplash> WaStartSplash;
   // The glyphs of play, pause and stop as last shown (image numbers 1 … 6).
   int ShownGlyphs[3] = {kPlayUnlit, kPauseUnlit, kStopUnlit};
@@ -109,6 +113,8 @@ class TForm1 : public QWidget,
   TDialogWindow* AboutWindow = nullptr;  // TForm9
   TDialogWindow* SearchPathWindow = nullptr;  // TForm2
   TForm7* DefaultActionWindow = nullptr;
+  TForm10* RemoteWindow = nullptr;
+  void SetRemoteWindow(TForm10* window);
 
   // Handlers.
   void FormShow();
@@ -130,6 +136,7 @@ class TForm1 : public QWidget,
   void CaptionButton4Click() { if (HelpWindow) ShowDialog(HelpWindow); }
   void Button22Click() { if (SearchPathWindow) ShowDialog(SearchPathWindow); }
   void Button24Click();
+  void Button2Click();
   // Track actions: the result list's menu acts on the selected entries, the
   // folder tree's menu on all of them.
   void Abspielen1Click();
@@ -182,7 +189,7 @@ class TForm1 : public QWidget,
   QAction *Aufklappen2, *Allesaufklappen2, *Zuklappen2, *Alleszuklappen2, *Abspielen2, *Einreihen2,
       *Einreihenjetzt2, *Kopierennach2, *Eintraegekopieren2, *Listedrucken2;
   TGauge* Gauge1;
-  QTimer Timer1, Timer2, Timer3;
+  QTimer Timer1, Timer3;  // the digit timer is the remote's
   QMenu SystemMenu;
   TResultList* Results = nullptr;
   TFolderTreeModel* TreeModel = nullptr;
@@ -214,6 +221,8 @@ class TForm1 : public QWidget,
   void FormClose();
   int64_t HandleMessage(const TMessage& m);
   void WriteProbe(const QString& file) const;
+  // The remote's entry so far in the hits line, while the settings ask for it.
+  void ShowRemoteEntry(const std::string& text);
   // One run of a track action; "enqueue now" then moves the run behind the current track.
   void ActOnEntries(const std::vector<std::string>& entries, bool play, bool copy, bool behindCurrent = false);
 

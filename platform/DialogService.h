@@ -14,6 +14,9 @@
 namespace kt {
 
 enum class TButtons { Ok, YesNo, RetryCancel };
+// The title of the messages the framework itself raises (a number that is not
+// one, a list index out of range): the application's title.
+inline constexpr const char* kApplicationTitle = "Klangtruhe";
 enum class TAnswer { Ok, Yes, No, Retry, Cancel };
 // The symbol beside the text: the one that suits the box (errors, questions,
 // notices), or none.
