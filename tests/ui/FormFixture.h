@@ -3,6 +3,7 @@
 // registry file of its own, offscreen.
 
 #include "app/TForm1.h"
+#include "app/TForm10.h"
 #include "app/TForm13.h"
 #include "app/TForm2.h"
 #include "app/TForm7.h"
@@ -35,6 +36,7 @@ class FormFixture : public ::testing::Test {
   void TearDown() override {
     searchPaths.reset();
     defaultAction.reset();
+    remote.reset();
     form.reset();
     unsetenv("KLANGTRUHE_RUNTIME_DIR");
   }
@@ -66,6 +68,8 @@ class FormFixture : public ::testing::Test {
                                              [this](TDefaultAction a) { form->MarkMenuDefault(a); });
     form->DefaultActionWindow = defaultAction.get();
     form->AddDialog(defaultAction.get());
+    remote = std::make_unique<TForm10>(form->Remote, dialogs, folder / kRemoteSettingsFile);
+    form->SetRemoteWindow(remote.get());
     return *form;
   }
   TForm1& Show(QStringList args = {QStringLiteral("klangtruhe"), QStringLiteral("-nowinamp")}) {
@@ -93,6 +97,7 @@ class FormFixture : public ::testing::Test {
   std::unique_ptr<TScan> scan;
   std::unique_ptr<TForm2> searchPaths;
   std::unique_ptr<TForm7> defaultAction;
+  std::unique_ptr<TForm10> remote;
 };
 
 }  // namespace kt::test

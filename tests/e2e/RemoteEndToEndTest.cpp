@@ -1,0 +1,315 @@
+// The remote control end to end: Debian's lircd as the infrared server, key
+// presses injected into it, the real program and the real stand-in player on
+// a private X display. What the program plays is read from the player's
+// playlist, what it sounds from its audio, written by SDL's disk driver.
+
+#include "remote/RemoteKeyMap.h"
+#include "tests/e2e/EndToEnd.h"
+#include "tests/support/Lircd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace kt::test {
+namespace {
+
+// The buttons of the test remote, learned for the fifteen slots.
+const char* const kButtons[kRemoteSlotCount] = {"KEY_0", "KEY_1", "KEY_2", "KEY_3", "KEY_4",
+                                                "KEY_5", "KEY_6", "KEY_7", "KEY_8", "KEY_9",
+                                                "KEY_RESET", "KEY_PLAY", "KEY_ENQUEUE", "KEY_NOW", "KEY_RANGE"};
+
+class RemoteEndToEnd : public EndToEnd {
+ protected:
+  Lircd lircd{tmp / "lircd"};
+
+  void StartServer() {
+    std::string why;
+    ASSERT_TRUE(lircd.Start(&why)) << why;
+  }
+  // Remote support on, every slot learned.
+  void WriteSettings(int digitInterval = 4) {
+    std::string s = "[Einstellungen]\r\nAktiviert=1\r\nAnzahl=4\r\nDauer=" + std::to_string(digitInterval) +
+                    "\r\n[Tasten]\r\n";
+    for (int slot = 0; slot < kRemoteSlotCount; ++slot)
+      s += std::string(RemoteSlotKey(slot)) + "=" + kButtons[slot] + " myremote\r\n";
+    WriteBytes(folder / kRemoteSettingsFile, s);
+  }
+  // n tracks in one folder, index number = position.
+  void MakeTracks(int n) {
+    TPathMapper paths(folder);
+    std::string index;
+    for (int k = 0; k < n; ++k) {
+      const fs::path file = tmp / "music" / ("track" + std::to_string(k) + ".mp3");
+      MakeMp3(file, "Band " + std::to_string(k), "Song " + std::to_string(k), 20);
+      tracks.push_back(paths.ToCatalog(file));
+      index += tracks.back() + " [Band " + std::to_string(k) + " - Song " + std::to_string(k) + "]\r\n";
+    }
+    WriteBytes(folder / "Index.txt", index);
+    WriteBytes(folder / "Baum.txt", paths.ToCatalog(tmp / "music") + "\r\n");
+  }
+  // Presses for a text: digits, "-" the range key, a/e/j the actions, "r" Reset.
+  static std::vector<std::string> Presses(const std::string& keys) {
+    std::vector<std::string> lines;
+    for (char c : keys) {
+      int slot = c >= '0' && c <= '9' ? c - '0'
+                 : c == '-'           ? rsRange
+                 : c == 'a'           ? rsPlay
+                 : c == 'e'           ? rsEnqueue
+                 : c == 'j'           ? rsEnqueueNow
+                                      : rsReset;
+      lines.push_back(Lircd::Press(kButtons[slot]));
+    }
+    return lines;
+  }
+  void Press(const std::string& keys, std::chrono::milliseconds pause = 150ms) {
+    ASSERT_TRUE(lircd.SimulateMany(Presses(keys), pause));
+  }
+  // Lets the tone of a command end before the next key cuts it off.
+  static void ToneEnds() { std::this_thread::sleep_for(500ms); }
+  bool LinkIs(const std::string& state, std::chrono::milliseconds timeout = 10s) {
+    return Until([&](auto& p) { return p["remote.link"] == state; }, timeout);
+  }
+  // A message box of the program with this title, or 0.
+  std::string BoxTitled(const std::string& title) {
+    return x->Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+  }
+  std::vector<std::string> Tracks(std::initializer_list<int> numbers) {
+    std::vector<std::string> t;
+    for (int n : numbers) t.push_back(tracks[size_t(n)]);
+    return t;
+  }
+  std::vector<std::string> Range(int first, int last) {
+    std::vector<std::string> t;
+    for (int n = first; n <= last; ++n) t.push_back(tracks[size_t(n)]);
+    return t;
+  }
+};
+
+// The tones in a stream of 16-bit stereo samples: runs of sound apart by at
+// least 20 ms of silence, each as its dominant frequency (from its zero
+// crossings) rounded to 50 Hz.
+std::vector<int> ToneFrequencies(const std::string& raw, std::string* details = nullptr) {
+  constexpr int kRate = 44100;
+  const size_t frames = raw.size() / 4;
+  auto left = [&](size_t i) {
+    int16_t v;
+    std::memcpy(&v, raw.data() + 4 * i, 2);
+    return v;
+  };
+  std::vector<int> tones;
+  size_t i = 0;
+  while (i < frames) {
+    while (i < frames && left(i) == 0) ++i;
+    if (i == frames) break;
+    const size_t start = i;
+    size_t lastSound = i, crossings = 0;
+    int16_t previous = left(i);
+    while (i < frames && i - lastSound < kRate / 50) {
+      const int16_t v = left(i);
+      if (v != 0) {
+        if ((v > 0) != (previous > 0)) ++crossings;
+        previous = v;
+        lastSound = i;
+      }
+      ++i;
+    }
+    const double seconds = double(lastSound + 1 - start) / kRate;
+    if (seconds > 0.02) tones.push_back(int(std::lround(crossings / 2.0 / seconds / 50.0)) * 50);
+    if (details)
+      *details += std::to_string(start * 1000 / kRate) + " ms: " + std::to_string(int(seconds * 1000)) + " ms " +
+                  std::to_string(tones.empty() ? 0 : tones.back()) + " Hz\n";
+  }
+  return tones;
+}
+
+TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) {
+  StartDisplay();
+  MakeTracks(25);
+  WriteSettings();
+  StartServer();
+  StartPlayer();
+  const fs::path audio = tmp / "tones.raw";
+  StartProgram({}, {{"SDL_DISKAUDIOFILE", audio.string()}});
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+
+  Press("0012a");
+  ASSERT_TRUE(PlaylistBecomes(Tracks({12}))) << Dump();
+  ToneEnds();
+  Press("0012-0020e");
+  auto expected = Tracks({12});
+  for (const auto& t : Range(12, 20)) expected.push_back(t);
+  ASSERT_TRUE(PlaylistBecomes(expected));
+  ToneEnds();
+  // Right behind the track that plays (the first), in ascending order.
+  Press("0001-0003j");
+  expected.insert(expected.begin() + 1, {tracks[1], tracks[2], tracks[3]});
+  ASSERT_TRUE(PlaylistBecomes(expected));
+  ToneEnds();
+  // Reset drops an entry; a range backwards hands on nothing.
+  Press("00r0020-0012e");
+  ASSERT_TRUE(Until([](auto& p) { return p["remote.entry"].empty(); }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Playlist(), expected);
+
+  // An index beyond the catalog: the message; the entry stays until it times out.
+  Press("9999a");
+  ASSERT_TRUE(WaitFor([&] { return !BoxTitled("Klangtruhe").empty(); }, 10s));
+  x->Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return BoxTitled("Klangtruhe").empty(); }, 10s));
+  EXPECT_EQ(Probe()["remote.entry"], "9999a");
+  Press("5e");  // taken by the unfinished entry: nothing happens
+  ASSERT_TRUE(Until([](auto& p) { return p["remote.entry"].empty(); }, 10s));  // timed out
+  std::this_thread::sleep_for(1s);                                           // its tone ends
+  EXPECT_EQ(Playlist(), expected);
+
+  // The tones, in order: a short 600 Hz one for every key taken (presses are
+  // 150 ms apart, so each stands alone), 900 Hz after each command, 300 Hz
+  // when an entry times out.
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.Wait(10s));
+  std::vector<int> want;
+  auto keys = [&](int n) { want.insert(want.end(), size_t(n), 600); };
+  keys(5), want.push_back(900);
+  keys(10), want.push_back(900);
+  keys(10), want.push_back(900);
+  keys(3), keys(10), want.push_back(900);  // 0, 0, Reset; then the backward range
+  keys(5), want.push_back(300);            // 9999a: no done tone; "5e" takes no key
+  std::string details;
+  EXPECT_EQ(ToneFrequencies(ReadBytes(audio), &details), want) << details;
+}
+
+TEST_F(RemoteEndToEnd, AMissingServerIsOneMessageAndTheProgramGoesOnWithoutTheRemote) {
+  StartDisplay();
+  MakeMusic();
+  WriteSettings();
+  ASSERT_FALSE(Lircd::PortAccepts());
+  StartPlayer();
+  StartProgram();
+  ASSERT_TRUE(WaitFor([&] { return !BoxTitled("Fehler").empty(); }, 10s)) << Dump();
+  x->Key("Return");
+  ASSERT_TRUE(WaitFor([&] { return BoxTitled("Fehler").empty(); }, 10s));
+  // The dialog opens from its button, only closes, and closing it connects
+  // nothing even with the server there now.
+  StartServer();
+  Click("Button2");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form10"].empty(); })) << Dump();
+  auto p = Probe();
+  EXPECT_EQ(p["remote.record1"], "0");
+  x->Key("Escape");
+  ASSERT_TRUE(Until([](auto& p) { return p["visible.Form10"].empty(); })) << Dump();
+  std::this_thread::sleep_for(500ms);
+  p = Probe();
+  EXPECT_EQ(p["remote.link"], "closed");
+  EXPECT_EQ(p["remote.error"], "1");
+  EXPECT_TRUE(BoxTitled("Fehler").empty());
+  // The search field still works.
+  Search("beta");
+  ASSERT_TRUE(Until([](auto& p) { return p["rows"] == "1"; })) << Dump();
+}
+
+TEST_F(RemoteEndToEnd, AServerThatIsKilledAndStartedAgainComesBackAfterTheNextDialog) {
+  StartDisplay();
+  MakeTracks(5);
+  WriteSettings();
+  StartServer();
+  StartPlayer();
+  StartProgram();
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  lircd.Stop();
+  ASSERT_TRUE(LinkIs("closed")) << Dump();
+  StartServer();
+  Press("0001e");  // nobody listens
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(Playlist().empty());
+  EXPECT_TRUE(BoxTitled("Fehler").empty());
+  // A dialog opened and closed opens the link again.
+  Click("Button2");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form10"].empty(); })) << Dump();
+  x->Key("Escape");
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Press("0003e");
+  ASSERT_TRUE(PlaylistBecomes(Tracks({3})));
+  // A stopped server holds nothing: the window answers throughout.
+  lircd.Pause();
+  Search("band 4");
+  ASSERT_TRUE(Until([](auto& p) { return p["rows"] == "1"; }, 5s)) << Dump();
+  lircd.Resume();
+  Press("0004e");
+  ASSERT_TRUE(PlaylistBecomes(Tracks({3, 4})));
+  EXPECT_TRUE(BoxTitled("Fehler").empty());
+}
+
+TEST_F(RemoteEndToEnd, LearningAKeyInTheDialogFromARealPress) {
+  StartDisplay();
+  MakeMusic();
+  StartServer();
+  StartPlayer();
+  StartProgram();
+  Click("Button2");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form10"].empty(); })) << Dump();
+  Click("remote.check");
+  ASSERT_TRUE(Until([](auto& p) { return p["remote.record11"] == "1"; })) << Dump();
+  Click("record11");
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  // A held button: learned once, from its first frame.
+  ASSERT_TRUE(lircd.SimulateMany({Lircd::Press("KEY_PLAY"), Lircd::Press("KEY_PLAY", 1), Lircd::Press("KEY_PLAY", 2)},
+                                 20ms));
+  ASSERT_TRUE(Until([](auto& p) { return p["remote.name11"] == "KEY_PLAY myremote"; })) << Dump();
+  EXPECT_EQ(Probe()["remote.link"], "closed");
+  Click("remote.ok");
+  ASSERT_TRUE(Until([](auto& p) { return p["visible.Form10"].empty(); })) << Dump();
+  const std::string settings = ReadBytes(folder / kRemoteSettingsFile);
+  EXPECT_NE(settings.find("Aktiviert=1\r\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Abspielen=KEY_PLAY myremote\r\n"), std::string::npos) << settings;
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+}
+
+TEST_F(RemoteEndToEnd, AThousandPressesAreEachCarriedOutOnceAndTheWindowAnswersThroughout) {
+  StartDisplay();
+  MakeTracks(25);
+  WriteSettings();
+  StartServer();
+  StartPlayer();
+  StartProgram();
+  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  constexpr int kCommands = 200;
+  std::string keys;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCommands; ++i) {
+    const int track = (i * 7) % 25;
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", track);
+    keys += std::string(number) + "e";
+    expected.push_back(tracks[size_t(track)]);
+  }
+  // 1000 presses within ten seconds, while the window is asked what it shows.
+  std::atomic<bool> sent{false};
+  bool ok = false;
+  std::thread sender([&] {
+    ok = lircd.SimulateMany(Presses(keys), 8ms);
+    sent = true;
+  });
+  std::chrono::milliseconds slowest{0};
+  int64_t slowAt = 0;
+  const auto begin = Clock::now(), end = begin + 300s;
+  while (Clock::now() < end) {
+    const auto before = Clock::now();
+    const auto p = Probe();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+    if (took > slowest) {
+      slowest = took;
+      slowAt = std::chrono::duration_cast<std::chrono::milliseconds>(before - begin).count();
+    }
+    if (sent && p.count("remote.entry") && p.at("remote.entry").empty() && Playlist().size() >= expected.size()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  sender.join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(Playlist(), expected);
+  EXPECT_LT(slowest.count(), 1000) << "at " << slowAt << " ms";
+}
+
+}  // namespace
+}  // namespace kt::test
