@@ -23,16 +23,28 @@ void TDialogWindow::showEvent(QShowEvent* e) {
 void TDialogWindow::closeEvent(QCloseEvent* e) {
   // The window is hidden, never destroyed: it lives as long as the program.
   e->ignore();
-  CloseDialog();
+  Cancel();
 }
 
 void TDialogWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     e->accept();  // swallowed
-    CloseDialog();
+    Cancel();
     return;
   }
   QWidget::keyPressEvent(e);
+}
+
+void TDialogWindow::PreviewKeys() {
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+bool TDialogWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+    Cancel();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace kt

@@ -23,6 +23,12 @@ class TDialogWindow : public QWidget {
   }
 
  protected:
+  // The close box and Escape: a dialog with an Abbrechen button does what
+  // it does; the others just close.
+  virtual void Cancel() { CloseDialog(); }
+  // The form sees the keys before its controls: Escape in any of them cancels.
+  void PreviewKeys();
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // Every opening centres the window on the screen.
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -84,8 +84,7 @@ TForm10::TForm10(TRemoteControl& remote, IDialogService& dialogs, std::filesyste
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
   // Everything but OK, Abbrechen and the check box starts disabled.
   CheckBox1Click();
-  // The form sees the keys before its controls.
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  PreviewKeys();
 }
 
 void TForm10::showEvent(QShowEvent* e) {
@@ -224,28 +223,6 @@ bool TForm10::SaveRemoteSettings() {
     return false;
   }
   return true;
-}
-
-void TForm10::closeEvent(QCloseEvent* e) {
-  e->ignore();  // hidden, never destroyed
-  Button2Click();
-}
-
-void TForm10::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    e->accept();
-    Button2Click();
-    return;
-  }
-  TDialogWindow::keyPressEvent(e);
-}
-
-bool TForm10::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-    Button2Click();
-    return true;
-  }
-  return TDialogWindow::eventFilter(watched, e);
 }
 
 }  // namespace kt

@@ -43,9 +43,7 @@ class TForm10 : public TDialogWindow {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
+  void Cancel() override { Button2Click(); }
 
  private:
   // Cancel in the question: the learn is abandoned. Retry: it goes on.

@@ -70,8 +70,7 @@ TForm7::TForm7(IDialogService& dialogs, const TPathMapper& paths, std::function<
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  // The form sees the keys before its controls.
-  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  PreviewKeys();
 }
 
 void TForm7::DisableCopyTo() { RadioButton3->setEnabled(false); }
@@ -175,28 +174,6 @@ void TForm7::Button2Click() {
     }
   }
   CloseDialog();
-}
-
-void TForm7::closeEvent(QCloseEvent* e) {
-  e->ignore();  // hidden, never destroyed
-  Button2Click();
-}
-
-void TForm7::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    e->accept();
-    Button2Click();
-    return;
-  }
-  TDialogWindow::keyPressEvent(e);
-}
-
-bool TForm7::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-    Button2Click();
-    return true;
-  }
-  return TDialogWindow::eventFilter(watched, e);
 }
 
 }  // namespace kt

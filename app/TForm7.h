@@ -50,9 +50,7 @@ class TForm7 : public TDialogWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
+  void Cancel() override { Button2Click(); }
 
  private:
   QRadioButton* RadioOf(TDefaultAction a) const;

@@ -6,8 +6,9 @@
 
 namespace kt {
 
-// Optional blanks in front, an optional sign, decimal digits, 32 bits;
-// anything else (also trailing blanks) gives false.
+// Optional blanks in front, then an optional sign and decimal digits, or "$"
+// or "0x" and hexadecimal digits; 32 bits. Anything else (also trailing
+// blanks) gives false.
 bool ParseWholeNumber(std::string_view text, int32_t& value);
 
 }  // namespace kt

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sys/resource.h>
-#include <csignal>
 
 namespace kt {
 namespace {
 
 using test::ReadBytes;
+using test::FileSizeLimit;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -144,16 +143,12 @@ TEST(CatalogWrite, FailedWriteKeepsTheOldFile) {
   for (int i = 0; i < 2000; ++i) big.Append("d:\\sounds\\new\\track " + std::to_string(i) + ".mp3 [A - B]");
 
   // Let the file system refuse the write half-way, as a full disk does.
-  struct rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::error_code ec;
-  const bool ok = WriteLineFile(file, big, ec);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  bool ok;
+  {
+    FileSizeLimit limit(4096);
+    ok = WriteLineFile(file, big, ec);
+  }
 
   EXPECT_FALSE(ok);
   EXPECT_TRUE(ec);

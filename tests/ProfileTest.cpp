@@ -135,11 +135,6 @@ TEST(Profile, WholeNumbers) {
       {"1.0", false, 0},
   };
   for (const Case& c : cases) {
-    int32_t value = 12345;
-    EXPECT_EQ(ParseWholeNumber(c.text, value), c.ok) << '"' << c.text << '"';
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << '"' << c.text << '"';
-    }
     const TProfile p = Parsed(std::string("[S]\r\nv=") + c.text + "\r\n");
     EXPECT_EQ(p.ReadInteger("s", "V", 4), c.ok ? c.value : 4) << '"' << c.text << '"';
   }

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@ namespace kt {
 namespace {
 
 using test::ReadBytes;
+using test::FileSizeLimit;
 using test::TempDir;
 using test::WriteBytes;
 
@@ -160,15 +159,11 @@ TEST(RemoteKeyMap, AFailedSaveLeavesTheFileAndSaysWhich) {
   // A full disk: the new file cannot be written.
   {
     WriteBytes(dir / "voll" / kRemoteSettingsFile, old);
-    struct rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = saved;
-    none.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    const std::string result = SaveRemoteSettings(dir / "voll" / kRemoteSettingsFile, Learned());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    std::string result;
+    {
+      FileSizeLimit limit(16);
+      result = SaveRemoteSettings(dir / "voll" / kRemoteSettingsFile, Learned());
+    }
     EXPECT_EQ(result, message);
     EXPECT_EQ(ReadBytes(dir / "voll" / kRemoteSettingsFile), old);
     size_t entries = 0;

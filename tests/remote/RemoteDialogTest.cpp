@@ -3,6 +3,7 @@
 
 #include "platform/FileIO.h"
 #include "tests/support/Lircd.h"
+#include "tests/support/QtApp.h"
 #include "tests/ui/FormFixture.h"
 #include "tests/ui/Keyboard.h"
 
@@ -19,13 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool Pump(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return ProcessEventsUntil(pred, std::chrono::milliseconds(ms));
 }
 
 class RemoteDialog : public FormFixture {

@@ -4,6 +4,7 @@
 
 #include "remote/LircLink.h"
 #include "tests/support/Lircd.h"
+#include "tests/support/QtApp.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -23,15 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until pred holds or the time is up.
 bool Pump(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return ProcessEventsUntil(pred, std::chrono::milliseconds(ms));
 }
 void PumpFor(int ms) { Pump([] { return false; }, ms); }
 

@@ -19,4 +19,14 @@ void ProcessEventsFor(std::chrono::milliseconds time) {
   while (t.elapsed() < time.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+bool ProcessEventsUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeout.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
 }  // namespace kt::test

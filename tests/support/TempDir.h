@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder below the system's temporary folder, removed with its content.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -23,5 +24,19 @@ class TempDir {
 // Writes bytes to a file, creating its folders.
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& file);
+
+// While it lives, this process may not write files beyond `bytes` (a write
+// past the limit fails as on a full disk, instead of raising SIGXFSZ).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t saved_ = 0;
+  void (*handler_)(int) = nullptr;
+};
 
 }  // namespace kt::test
