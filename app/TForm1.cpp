@@ -47,8 +47,6 @@ namespace kt {
 
 namespace {
 
-// The program's title, as boxes of the program itself show it.
-
 // Whether the selection holds exactly one row, told from its ranges: a
 // million selected entries are never listed one by one for it.
 bool ExactlyOneRowSelected(const QItemSelectionModel& selection) {

@@ -110,12 +110,14 @@ TEST_F(RemoteDialog, FirstVisitLearnsFromRealPressesAndOkWritesTheWholeFile) {
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_1")));
   ASSERT_TRUE(Pump([&] { return form->Remote.Interpreter().EntryCount() == 1; }));
   EXPECT_EQ(form->Remote.Interpreter().EntryText().substr(0, 1), "1");
+  // Without "Anzeige" the hits line stays as it is.
+  EXPECT_FALSE(form->Label13->text().startsWith(QStringLiteral("Fernbedienung")));
 }
 
 TEST_F(RemoteDialog, LeavingAWaitingRowAsksAndCancelHandsTheKeysBackToTheMainWindow) {
   StartServer();
   WriteBytes(folder / kRemoteSettingsFile,
-             "[Einstellungen]\r\nAktiviert=1\r\n[Tasten]\r\nTaste1=KEY_1 myremote\r\n");
+             "[Einstellungen]\r\nAktiviert=1\r\nAnzeige=1\r\n[Tasten]\r\nTaste1=KEY_1 myremote\r\n");
   ShowForm();
   ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
   TForm10& d = OpenDialog();
@@ -142,6 +144,8 @@ TEST_F(RemoteDialog, LeavingAWaitingRowAsksAndCancelHandsTheKeysBackToTheMainWin
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_1")));
   ASSERT_TRUE(Pump([&] { return form->Remote.Interpreter().EntryCount() == 1; }));
   EXPECT_EQ(form->Remote.Map.ButtonNames[5], "---");
+  // "Anzeige=1": the hits line shows what the remote has taken.
+  EXPECT_EQ(form->Label13->text(), QStringLiteral("Fernbedienung: 1"));
 }
 
 TEST_F(RemoteDialog, WithoutAServerOneMessageAndTheDialogOnlyCloses) {

@@ -39,6 +39,17 @@ std::vector<int> SelectedRows(TForm1& f) {
   return rows;
 }
 
+TEST_F(FormFixture, TheRemotesDigitCountIsTheLengthOfAnIndexNumber) {
+  WriteCatalog(SmallCatalog(50), {"d:\\m"});
+  WriteBytes(folder / kRemoteSettingsFile, "[Einstellungen]\r\nAnzahl=2\r\n");
+  TForm1& f = Show();
+  // Two digits after "#" are an index number now (with four they would be
+  // searched for as text, and no track holds "07").
+  Query(f, QStringLiteral("#07"));
+  ASSERT_EQ(f.Results->size(), 1u);
+  EXPECT_EQ(f.Results->Text(0), f.Catalog.Tracks[7]);
+}
+
 TEST_F(FormFixture, QueriesFromTheSearchField) {
   WriteCatalog(SmallCatalog(50), {"d:\\m"});
   TForm1& f = Show();
