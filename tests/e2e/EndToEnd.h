@@ -185,10 +185,18 @@ class EndToEnd : public ::testing::Test {
   std::vector<std::string> Playlist() {
     const HWND w = FindWindow(player::kPlayerWindowClass);
     if (!w) return {{"no player"}};
-    fs::remove(playerFolder / "winamp.m3u");
-    SendMessage(w, WM_USER, 0, player::kRequestWritePlaylist);  // written before the answer
+    // The player writes a new file (a new inode) before it answers. The file
+    // is not removed first: the program may be waiting for the same file.
+    const fs::path file = playerFolder / "winamp.m3u";
+    auto inode = [&] {
+      struct stat st{};
+      return ::stat(file.c_str(), &st) == 0 ? int64_t(st.st_ino) : int64_t(-1);
+    };
+    const int64_t before = inode();
+    SendMessage(w, WM_USER, 0, player::kRequestWritePlaylist);
+    if (inode() == before) return {{"no answer"}};
     std::vector<std::string> paths;
-    const std::string text = ReadBytes(playerFolder / "winamp.m3u");
+    const std::string text = ReadBytes(file);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {

@@ -71,6 +71,12 @@ class RemoteEndToEnd : public EndToEnd {
   bool LinkIs(const std::string& state, std::chrono::milliseconds timeout = 10s) {
     return Until([&](auto& p) { return p["remote.link"] == state; }, timeout);
   }
+  // The program's link is connected and the server has taken it in, so the
+  // next press reaches it.
+  void Listening() {
+    ASSERT_TRUE(LinkIs("connected")) << Dump();
+    ASSERT_TRUE(lircd.WaitForClients(1));
+  }
   // A message box of the program with this title, or 0.
   std::string BoxTitled(const std::string& title) {
     return x->Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
@@ -132,7 +138,7 @@ TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) 
   StartPlayer();
   const fs::path audio = tmp / "tones.raw";
   StartProgram({}, {{"SDL_DISKAUDIOFILE", audio.string()}});
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
 
   Press("0012a");
   ASSERT_TRUE(PlaylistBecomes(Tracks({12}))) << Dump();
@@ -216,7 +222,7 @@ TEST_F(RemoteEndToEnd, AServerThatIsKilledAndStartedAgainComesBackAfterTheNextDi
   StartServer();
   StartPlayer();
   StartProgram();
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
   lircd.Stop();
   ASSERT_TRUE(LinkIs("closed")) << Dump();
   StartServer();
@@ -228,7 +234,7 @@ TEST_F(RemoteEndToEnd, AServerThatIsKilledAndStartedAgainComesBackAfterTheNextDi
   Click("Button2");
   ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form10"].empty(); })) << Dump();
   x->Key("Escape");
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
   Press("0003e");
   ASSERT_TRUE(PlaylistBecomes(Tracks({3})));
   // A stopped server holds nothing: the window answers throughout.
@@ -252,7 +258,7 @@ TEST_F(RemoteEndToEnd, LearningAKeyInTheDialogFromARealPress) {
   Click("remote.check");
   ASSERT_TRUE(Until([](auto& p) { return p["remote.record11"] == "1"; })) << Dump();
   Click("record11");
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
   // A held button: learned once, from its first frame.
   ASSERT_TRUE(lircd.SimulateMany({Lircd::Press("KEY_PLAY"), Lircd::Press("KEY_PLAY", 1), Lircd::Press("KEY_PLAY", 2)},
                                  20ms));
@@ -263,7 +269,7 @@ TEST_F(RemoteEndToEnd, LearningAKeyInTheDialogFromARealPress) {
   const std::string settings = ReadBytes(folder / kRemoteSettingsFile);
   EXPECT_NE(settings.find("Aktiviert=1\r\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Abspielen=KEY_PLAY myremote\r\n"), std::string::npos) << settings;
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
 }
 
 TEST_F(RemoteEndToEnd, AThousandPressesAreEachCarriedOutOnceAndTheWindowAnswersThroughout) {
@@ -273,7 +279,7 @@ TEST_F(RemoteEndToEnd, AThousandPressesAreEachCarriedOutOnceAndTheWindowAnswersT
   StartServer();
   StartPlayer();
   StartProgram();
-  ASSERT_TRUE(LinkIs("connected")) << Dump();
+  Listening();
   constexpr int kCommands = 200;
   std::string keys;
   std::vector<std::string> expected;

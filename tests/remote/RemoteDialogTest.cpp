@@ -49,6 +49,11 @@ class RemoteDialog : public FormFixture {
     return t;
   }
   std::string Settings() { return ReadBytes(folder / kRemoteSettingsFile); }
+  // The link is connected and the server has taken it in.
+  void Listening() {
+    ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+    ASSERT_TRUE(lircd.WaitForClients(1));
+  }
   // The main window, past the question about the missing player.
   void ShowForm() {
     Show();
@@ -78,7 +83,7 @@ TEST_F(RemoteDialog, FirstVisitLearnsFromRealPressesAndOkWritesTheWholeFile) {
   Click(d.Records[1]);
   EXPECT_TRUE(form->Remote.LearnPending);
   EXPECT_FALSE(d.Records[2]->isEnabled());
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   // A held button: its repeats follow its first frame; it is learned once.
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_1")));
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_1", 1)));
@@ -88,7 +93,7 @@ TEST_F(RemoteDialog, FirstVisitLearnsFromRealPressesAndOkWritesTheWholeFile) {
   EXPECT_FALSE(form->Remote.Link.IsOpen());  // closed with the learn
   // A second row in the same visit.
   Click(d.Records[rsPlay]);
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_PLAY")));
   ASSERT_TRUE(Pump([&] { return !form->Remote.LearnPending; }));
   EXPECT_EQ(d.Names[rsPlay]->text(), QStringLiteral("KEY_PLAY myremote"));
@@ -103,7 +108,7 @@ TEST_F(RemoteDialog, FirstVisitLearnsFromRealPressesAndOkWritesTheWholeFile) {
             "Taste9=---\r\nTaste0=---\r\nReset=---\r\nAbspielen=KEY_PLAY myremote\r\nEinreihen=---\r\n"
             "Einr.jetzt=---\r\nVon-Bis=---\r\n");
   // Support is on now: closing the dialog opened the link for commands.
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   EXPECT_EQ(form->Remote.Map.DigitCount, 3);
   // The digit count is the length of a "#" number in the search field too.
   EXPECT_EQ(form->Remote.Map.ButtonNames[1], "KEY_1 myremote");
@@ -119,7 +124,7 @@ TEST_F(RemoteDialog, LeavingAWaitingRowAsksAndCancelHandsTheKeysBackToTheMainWin
   WriteBytes(folder / kRemoteSettingsFile,
              "[Einstellungen]\r\nAktiviert=1\r\nAnzeige=1\r\n[Tasten]\r\nTaste1=KEY_1 myremote\r\n");
   ShowForm();
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   TForm10& d = OpenDialog();
   EXPECT_FALSE(form->Remote.Link.IsOpen());
   Click(d.Records[5]);
@@ -140,7 +145,7 @@ TEST_F(RemoteDialog, LeavingAWaitingRowAsksAndCancelHandsTheKeysBackToTheMainWin
   EXPECT_FALSE(form->Remote.LearnPending);
   EXPECT_EQ(d.Names[5]->text(), QStringLiteral("---"));
   // The next key is a command for the main window, not a learned name.
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_1")));
   ASSERT_TRUE(Pump([&] { return form->Remote.Interpreter().EntryCount() == 1; }));
   EXPECT_EQ(form->Remote.Map.ButtonNames[5], "---");
@@ -222,7 +227,7 @@ TEST_F(RemoteDialog, AbbrechenDiscardsLearnedNamesAndTheNextVisitShowsTheKeyMap)
   EXPECT_EQ(d.Names[0]->text(), QStringLiteral("KEY_0 myremote"));
   Click(d.CheckBox1);
   Click(d.Records[0]);
-  ASSERT_TRUE(Pump([&] { return form->Remote.Link.IsConnected(); }));
+  Listening();
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_X")));
   ASSERT_TRUE(Pump([&] { return !form->Remote.LearnPending; }));
   EXPECT_EQ(d.Names[0]->text(), QStringLiteral("KEY_X myremote"));

@@ -52,6 +52,7 @@ class RemoteLink : public ::testing::Test {
   void OpenAndConnect() {
     link.Open();
     ASSERT_TRUE(Pump([&] { return link.IsConnected(); })) << "no connection";
+    ASSERT_TRUE(lircd.WaitForClients(1)) << "the server did not take the connection in";
   }
 };
 
@@ -137,8 +138,7 @@ TEST_F(RemoteLink, AServerThatEndsIsNoErrorAndTheNextOpeningConnectsAgain) {
   EXPECT_EQ(seen.errors, 0);
   EXPECT_FALSE(link.LinkError);
   StartServer();
-  link.Open();
-  ASSERT_TRUE(Pump([&] { return link.IsConnected(); }));
+  OpenAndConnect();
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_9")));
   ASSERT_TRUE(Pump([&] { return !seen.keys.empty(); }));
   EXPECT_EQ(seen.keys, std::vector<std::string>{"KEY_9 myremote"});
@@ -160,6 +160,7 @@ TEST_F(RemoteLink, AStoppedServerHoldsNothingAndItsKeysArriveWhenItGoesOn) {
   EXPECT_GE(ticks, 5);
   lircd.Resume();
   ASSERT_TRUE(Pump([&] { return link.IsConnected(); }));
+  ASSERT_TRUE(lircd.WaitForClients(1));
   ASSERT_TRUE(lircd.Simulate(Lircd::Press("KEY_2")));
   ASSERT_TRUE(Pump([&] { return !seen.keys.empty(); }));
   EXPECT_EQ(seen.errors, 0);

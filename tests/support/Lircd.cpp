@@ -1,5 +1,7 @@
 #include "tests/support/Lircd.h"
 
+#include "tests/support/TempDir.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -55,6 +57,8 @@ bool Lircd::Start(std::string* why) {
   }
   // A server of an earlier test may still hold the port for a moment.
   WaitFor([] { return !PortAccepts(); }, 5s);
+  // Each run of the server starts a log of its own, which counts its clients.
+  std::filesystem::remove(folder_ / "lircd.log");
   server_ = ChildProcess(lircd,
                          {"-n", "-a", "-O", "/dev/null", "-H", "file", "-d", "/dev/null", "-P",
                           (folder_ / "lircd.pid").string(), "-o", (folder_ / "lircd.sock").string(), "-L",
@@ -65,7 +69,26 @@ bool Lircd::Start(std::string* why) {
     server_.Kill();
     return false;
   }
+  // The probing connections are gone before the test's clients come.
+  if (!WaitForClients(0)) {
+    if (why) *why = "lircd did not let go of the probing connection";
+    return false;
+  }
   return true;
+}
+
+int Lircd::Clients() const {
+  const std::string log = ReadBytes(folder_ / "lircd.log");
+  auto count = [&](std::string_view what) {
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) ++n;
+    return n;
+  };
+  return count("accepted new client") - count("removed client");
+}
+
+bool Lircd::WaitForClients(int count, std::chrono::milliseconds timeout) const {
+  return WaitFor([&] { return Clients() == count; }, timeout);
 }
 
 void Lircd::Stop() {

@@ -31,6 +31,12 @@ class Lircd {
   void Pause() { server_.Signal(SIGSTOP); }
   void Resume() { server_.Signal(SIGCONT); }
 
+  // The clients the server has taken in (from its log). A connection is
+  // complete for the client before the server has accepted it, and a press
+  // sent in between reaches nobody, so tests wait for this.
+  int Clients() const;
+  bool WaitForClients(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
   // Sends one line to every connected client; false when irsend failed.
   bool Simulate(const std::string& line);
   // Sends many lines through one connection to the server's control socket,
