@@ -1,0 +1,375 @@
+#include "tools/Synchronisation.h"
+
+#include "platform/Cp1252.h"
+#include "search/FoldSearchKey.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kt {
+
+int SyncGaugePosition(size_t done, size_t total) {
+  if (total == 0) return kSyncGaugeRange;
+  const uint64_t num = uint64_t(kSyncGaugeRange) * done;
+  uint64_t q = num / total;
+  const uint64_t r2 = 2 * (num % total);
+  if (r2 > total || (r2 == total && (q & 1))) ++q;
+  return int(q);
+}
+
+std::string_view WithoutTrailingBackslash(std::string_view text) {
+  if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+  return text;
+}
+
+bool HasMp3Extension(std::string_view name) {
+  const size_t n = name.size();
+  return n >= 4 && name[n - 4] == '.' && AsciiLower(name[n - 3]) == 'm' && AsciiLower(name[n - 2]) == 'p' &&
+         name[n - 1] == '3';
+}
+
+namespace {
+
+// A root without its trailing separators: "d:\music\" and "d:\music" give the
+// same paths below them.
+std::string_view TrimSeparators(std::string_view text, char separator) {
+  while (!text.empty() && text.back() == separator) text.remove_suffix(1);
+  return text;
+}
+
+std::filesystem::path TrimNative(const std::filesystem::path& p) {
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// Whether an entry the listing calls a link, or could not type, is a folder
+// once links are followed.
+bool IsFolderEntry(int dirFd, const char* name, unsigned char type) {
+  struct stat st{};
+  if (type == DT_UNKNOWN) {
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    if (!S_ISLNK(st.st_mode)) return false;
+  }
+  return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+class TCollector {
+ public:
+  TCollector(TMp3FileList& list, const std::function<void()>& processEvents)
+      : list_(list), processEvents_(processEvents) {}
+
+  void Walk() {
+    native_ = list_.NativeRoot.string();
+    Scan();
+  }
+
+ private:
+  struct TEntry {
+    size_t nameAt, nameLength;
+    bool folder;
+  };
+
+  // The folder catalog_ (relative, catalog form) / native_ (full native path).
+  void Scan() {
+    DIR* dir = ::opendir(native_.c_str());
+    if (!dir) return;  // missing, no access, not a folder: adds nothing
+    struct stat st{};
+    if (::fstat(::dirfd(dir), &st) != 0) {
+      ::closedir(dir);
+      return;
+    }
+    // A link back to a folder we are inside would walk the same tree again, without end.
+    for (const auto& [dev, ino] : inside_)
+      if (dev == st.st_dev && ino == st.st_ino) {
+        ::closedir(dir);
+        return;
+      }
+
+    // The whole listing first, in the file system's order, so no folder stays
+    // open while the walk goes deeper.
+    std::string names;
+    std::vector<TEntry> entries;
+    while (const dirent* e = ::readdir(dir)) {
+      const char* n = e->d_name;
+      const size_t len = std::strlen(n);
+      if (n[0] == '.' && (len == 1 || (len == 2 && n[1] == '.'))) continue;
+      bool folder = e->d_type == DT_DIR;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) folder = IsFolderEntry(::dirfd(dir), n, e->d_type);
+      entries.push_back({names.size(), len, folder});
+      names.append(n, len);
+    }
+    ::closedir(dir);
+
+    inside_.emplace_back(st.st_dev, st.st_ino);
+    const size_t catalogLength = catalog_.size(), nativeLength = native_.size(),
+                 relativeLength = relative_.size();
+    uint32_t folderId = UINT32_MAX;
+    for (const TEntry& e : entries) {
+      const std::string_view name(names.data() + e.nameAt, e.nameLength);
+      if (e.folder) {
+        catalog_ += '\\';
+        AppendCatalogName(name, catalog_);
+        if (native_.empty() || native_.back() != '/') native_ += '/';
+        native_.append(name);
+        if (!relative_.empty()) relative_ += '/';
+        relative_.append(name);
+        Scan();
+        catalog_.resize(catalogLength);
+        native_.resize(nativeLength);
+        relative_.resize(relativeLength);
+      } else if (HasMp3Extension(name)) {
+        if (folderId == UINT32_MAX) {
+          folderId = uint32_t(list_.Folders.size());
+          list_.Folders.push_back({catalog_, relative_});
+        }
+        list_.Files.push_back({folderId, CatalogName(name), std::string(name)});
+      }
+      if (processEvents_) processEvents_();
+    }
+    inside_.pop_back();
+  }
+
+  TMp3FileList& list_;
+  const std::function<void()>& processEvents_;
+  std::string catalog_;   // relative to the root, catalog form: "\Pop\Abba"
+  std::string native_;    // full native path
+  std::string relative_;  // relative to the root, native: "Pop/Abba"
+  std::vector<std::pair<dev_t, ino_t>> inside_;  // the folders on the current path
+};
+
+// ---------------------------------------------------------------------------
+// All patterns at once: an Aho-Corasick automaton over the bytes that occur in
+// the patterns. Every other byte (line ends among them) can be part of no
+// occurrence and takes the automaton back to its start. After the pass a
+// pattern occurred exactly when some state reached during it has the pattern
+// as a suffix, which a walk of the failure links from the deepest states up
+// settles for all states at once.
+class TPatternSet {
+ public:
+  // The pattern's id, to ask Found(id) after the pass. Empty patterns occur nowhere.
+  uint32_t Add(std::string_view pattern) {
+    if (pattern.empty()) return kNever;
+    uint32_t node = 0;
+    for (unsigned char c : pattern) {
+      if (symbol_[c] == kNoSymbol) {
+        symbol_[c] = uint8_t(symbols_.size());
+        symbols_.push_back(c);
+      }
+      auto& children = children_[node];
+      auto it = std::find_if(children.begin(), children.end(), [&](const auto& ch) { return ch.first == c; });
+      if (it != children.end()) {
+        node = it->second;
+      } else {
+        const uint32_t next = uint32_t(children_.size());
+        children.emplace_back(c, next);
+        children_.emplace_back();
+        node = next;
+      }
+    }
+    return node;
+  }
+
+  // One pass over the text, once all patterns are added; processEvents runs
+  // between slices of it.
+  void Scan(std::string_view text, const std::function<void()>& processEvents) {
+    Build();
+    const size_t width = symbols_.size();
+    if (width == 0) return;
+    const uint32_t* delta = delta_.data();
+    uint8_t* seen = seen_.data();
+    uint32_t state = 0;
+    constexpr size_t kSlice = size_t(4) << 20;
+    for (size_t at = 0; at < text.size(); at += kSlice) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+      const unsigned char* end = p + std::min(kSlice, text.size() - at);
+      for (; p != end; ++p) {
+        const uint8_t s = symbol_[*p];
+        state = s == kNoSymbol ? 0 : delta[size_t(state) * width + s];
+        seen[state] = 1;
+      }
+      if (processEvents && at + kSlice < text.size()) processEvents();
+    }
+    // A state reached means every state on its failure chain was reached too.
+    for (size_t i = order_.size(); i-- > 1;) {
+      const uint32_t s = order_[i];
+      if (seen[s]) seen[fail_[s]] = 1;
+    }
+  }
+
+  bool Found(uint32_t id) const { return id != kNever && id != 0 && seen_[id]; }
+
+ private:
+  static constexpr uint8_t kNoSymbol = 0xFF;
+  static constexpr uint32_t kNever = UINT32_MAX;
+
+  void Build() {
+    const size_t nodes = children_.size(), width = symbols_.size();
+    seen_.assign(nodes, 0);
+    fail_.assign(nodes, 0);
+    delta_.assign(nodes * width, 0);
+    order_.clear();
+    order_.reserve(nodes);
+    order_.push_back(0);
+    for (const auto& [c, child] : children_[0]) {
+      delta_[symbol_[c]] = child;
+      order_.push_back(child);
+    }
+    // Breadth first: a node's failure state is shallower, so its row is complete.
+    for (size_t q = 1; q < order_.size(); ++q) {
+      const uint32_t node = order_[q];
+      const uint32_t* failRow = delta_.data() + size_t(fail_[node]) * width;
+      uint32_t* row = delta_.data() + size_t(node) * width;
+      std::copy(failRow, failRow + width, row);
+      for (const auto& [c, child] : children_[node]) {
+        const uint8_t s = symbol_[c];
+        fail_[child] = failRow[s];
+        row[s] = child;
+        order_.push_back(child);
+      }
+    }
+    children_.clear();
+    children_.shrink_to_fit();
+  }
+
+  std::array<uint8_t, 256> symbol_ = MakeNoSymbols();
+  std::vector<unsigned char> symbols_;
+  // The trie while patterns are added: each node's children (byte, node).
+  std::vector<std::vector<std::pair<unsigned char, uint32_t>>> children_ =
+      std::vector<std::vector<std::pair<unsigned char, uint32_t>>>(1);
+  std::vector<uint32_t> delta_, fail_, order_;
+  std::vector<uint8_t> seen_;
+
+  static std::array<uint8_t, 256> MakeNoSymbols() {
+    std::array<uint8_t, 256> a;
+    a.fill(kNoSymbol);
+    return a;
+  }
+};
+
+}  // namespace
+
+std::string TMp3FileList::CatalogPath(size_t i) const {
+  const TFile& f = Files[i];
+  std::string path = CatalogRoot;
+  path += Folders[f.Folder].Catalog;
+  path += '\\';
+  path += f.CatalogName;
+  return path;
+}
+
+std::filesystem::path TMp3FileList::NativePath(size_t i) const {
+  const TFile& f = Files[i];
+  std::filesystem::path path = NativeRoot;
+  if (!Folders[f.Folder].Native.empty()) path /= Folders[f.Folder].Native;
+  return path / f.NativeName;
+}
+
+TMp3FileList CollectMp3Files(std::string_view catalogFolder, const std::filesystem::path& nativeFolder,
+                             const std::function<void()>& processEvents) {
+  TMp3FileList list;
+  list.CatalogRoot = std::string(TrimSeparators(catalogFolder, '\\'));
+  list.NativeRoot = TrimNative(nativeFolder);
+  TCollector(list, processEvents).Walk();
+  return list;
+}
+
+std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, const std::vector<TId3v1Tag>& tags,
+                                        std::string_view catalogText, const std::function<void()>& processEvents) {
+  constexpr uint32_t kNoPattern = UINT32_MAX;
+  TPatternSet patterns;
+  std::vector<std::pair<uint32_t, uint32_t>> ids(names.size(), {kNoPattern, kNoPattern});
+  std::string folded;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ids[i].first = patterns.Add(FoldSearchKey(names[i]));
+    const TId3v1Tag* tag = i < tags.size() ? &tags[i] : nullptr;
+    if (tag && !tag->Artist.empty() && !tag->Title.empty()) {
+      folded.clear();
+      AppendFoldedKey(tag->Artist, folded);
+      AppendFoldedKey(" - ", folded);
+      AppendFoldedKey(tag->Title, folded);
+      ids[i].second = patterns.Add(folded);
+    }
+  }
+  patterns.Scan(catalogText, processEvents);
+  std::vector<size_t> missing;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool present = patterns.Found(ids[i].first) || (ids[i].second != kNoPattern && patterns.Found(ids[i].second));
+    if (!present) missing.push_back(i);
+  }
+  return missing;
+}
+
+std::vector<TId3v1Tag> ReadTags(const TMp3FileList& files, const std::function<void()>& processEvents) {
+  std::vector<TId3v1Tag> tags(files.size());
+  // Each file is opened relative to its folder, which stays open while that
+  // folder's files follow each other.
+  uint32_t openFolder = UINT32_MAX;
+  int folderFd = -1;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const TMp3FileList::TFile& f = files.Files[i];
+    if (f.Folder != openFolder) {
+      if (folderFd >= 0) ::close(folderFd);
+      std::filesystem::path folder = files.NativeRoot;
+      if (!files.Folders[f.Folder].Native.empty()) folder /= files.Folders[f.Folder].Native;
+      folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      openFolder = f.Folder;
+    }
+    if (folderFd >= 0) tags[i] = ReadId3v1TagAt(folderFd, f.NativeName.c_str());
+    if (processEvents) processEvents();
+  }
+  if (folderFd >= 0) ::close(folderFd);
+  return tags;
+}
+
+std::vector<size_t> FindMissingTracks(const TMp3FileList& files, const TCatalog& catalog, const TSyncSink& sink) {
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const TMp3FileList::TFile& f : files.Files) names.push_back(f.CatalogName);
+  const std::vector<TId3v1Tag> tags = ReadTags(files, sink.ProcessEvents);
+  // The catalog text is the keys one per line. The key buffer holds each key
+  // followed by its line end; a folded pattern never holds a line-end byte,
+  // so it occurs in the buffer exactly when it occurs in the keys joined
+  // with any line end.
+  const std::vector<size_t> missing = MissingTrackIndexes(names, tags, catalog.Keys.Bytes(), sink.ProcessEvents);
+  if (sink.Progress)
+    for (size_t i = 0; i < files.size(); ++i) sink.Progress(SyncGaugePosition(i + 1, files.size()));
+  return missing;
+}
+
+std::vector<TCopyPair> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
+                                 std::string_view targetCatalog, const std::filesystem::path& targetNative,
+                                 bool keepFolders) {
+  const std::string_view target = TrimSeparators(targetCatalog, '\\');
+  const std::filesystem::path nativeTarget = TrimNative(targetNative);
+  std::vector<TCopyPair> pairs;
+  pairs.reserve(missing.size());
+  for (size_t i : missing) {
+    if (i >= files.size()) continue;
+    const TMp3FileList::TFile& f = files.Files[i];
+    const TMp3FileList::TFolder& folder = files.Folders[f.Folder];
+    TCopyPair pair;
+    pair.SourceCatalog = files.CatalogPath(i);
+    pair.Source = files.NativePath(i);
+    pair.TargetCatalog = std::string(target);
+    pair.Target = nativeTarget;
+    if (keepFolders) {
+      pair.TargetCatalog += folder.Catalog;
+      if (!folder.Native.empty()) pair.Target /= folder.Native;
+    }
+    pair.TargetCatalog += '\\';
+    pair.TargetCatalog += f.CatalogName;
+    pair.Target /= f.NativeName;
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
+}  // namespace kt
