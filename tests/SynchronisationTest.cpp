@@ -305,6 +305,8 @@ TEST(SynchronisationComparisonTest, OnePassAgreesWithPerFileSearchOnTrickyCases)
       {{"ABBA\\WATERLOO"}, {"abba-waterloo", "x", "ABBA \\ Waterloo"}, {{}, {"ABBA", "Waterloo"}, {"a", "b"}}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) ExpectSameAsReference(cases[i], "case " + std::to_string(i));
+  // A text without a single line end or other byte to split the pass at.
+  EXPECT_THAT(MissingTrackIndexes({"ab", "ba", "abc", "babab"}, {{}, {}, {}, {}}, "ABABABABAB"), ElementsAre(2));
 }
 
 TEST(SynchronisationComparisonTest, OnePassAgreesWithPerFileSearchOnRandomCatalogs) {

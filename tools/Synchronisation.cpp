@@ -181,58 +181,106 @@ class TPatternSet {
   // between slices of it.
   void Scan(std::string_view text, const std::function<void()>& processEvents) {
     Build();
-    const size_t width = symbols_.size();
-    if (width == 0) return;
-    const uint32_t* delta = delta_.data();
-    uint8_t* seen = seen_.data();
-    uint32_t state = 0;
-    constexpr size_t kSlice = size_t(4) << 20;
-    for (size_t at = 0; at < text.size(); at += kSlice) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-      const unsigned char* end = p + std::min(kSlice, text.size() - at);
-      for (; p != end; ++p) {
-        const uint8_t s = symbol_[*p];
-        state = s == kNoSymbol ? 0 : delta[size_t(state) * width + s];
-        seen[state] = 1;
-      }
-      if (processEvents && at + kSlice < text.size()) processEvents();
+    if (symbols_.empty()) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // After a byte that is no symbol the automaton is at its start, whatever
+    // came before. So the text splits at such bytes into parts that are
+    // walked independently, four at a time in one loop: the four chains of
+    // table look-ups overlap instead of waiting for each other.
+    const auto cut = [&](size_t at) {
+      while (at < n && symbol_[bytes[at]] != kNoSymbol) ++at;
+      return at;
+    };
+    constexpr size_t kSlice = size_t(16) << 20;  // between two calls of processEvents
+    for (size_t at = 0; at < n;) {
+      const size_t sliceEnd = cut(std::min(n, at + kSlice));
+      size_t bounds[kStreams + 1];
+      bounds[0] = at;
+      for (size_t k = 1; k < kStreams; ++k)
+        bounds[k] = std::min(sliceEnd, std::max(bounds[k - 1], cut(at + (sliceEnd - at) * k / kStreams)));
+      bounds[kStreams] = sliceEnd;
+      WalkParts(bytes, bounds);
+      at = sliceEnd;
+      if (processEvents && at < n) processEvents();
     }
     // A state reached means every state on its failure chain was reached too.
-    for (size_t i = order_.size(); i-- > 1;) {
-      const uint32_t s = order_[i];
-      if (seen[s]) seen[fail_[s]] = 1;
-    }
+    uint8_t* seen = seen_.data();
+    for (size_t st = seen_.size(); st-- > 1;)
+      if (seen[st]) seen[fail_[st]] = 1;
   }
 
-  bool Found(uint32_t id) const { return id != kNever && id != 0 && seen_[id]; }
+  bool Found(uint32_t id) const { return id != kNever && id != 0 && seen_[state_[id]]; }
 
  private:
   static constexpr uint8_t kNoSymbol = 0xFF;
   static constexpr uint32_t kNever = UINT32_MAX;
+  static constexpr size_t kStreams = 4;
 
+  // Walks the parts [bounds[k], bounds[k + 1]) from the start state, marking
+  // every state reached.
+  void WalkParts(const unsigned char* bytes, const size_t (&bounds)[kStreams + 1]) {
+    const uint32_t* delta = delta_.data();
+    const uint32_t* column = column_.data();
+    uint8_t* seen = seen_.data();
+    const size_t width = symbols_.size() + 1;
+    const unsigned char* p[kStreams];
+    const unsigned char* end[kStreams];
+    size_t common = SIZE_MAX;
+    for (size_t k = 0; k < kStreams; ++k) {
+      p[k] = bytes + bounds[k];
+      end[k] = bytes + bounds[k + 1];
+      common = std::min(common, bounds[k + 1] - bounds[k]);
+    }
+    static_assert(kStreams == 4);
+    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (size_t i = 0; i < common; ++i) {
+      s0 = delta[size_t(s0) * width + column[p[0][i]]];
+      s1 = delta[size_t(s1) * width + column[p[1][i]]];
+      s2 = delta[size_t(s2) * width + column[p[2][i]]];
+      s3 = delta[size_t(s3) * width + column[p[3][i]]];
+      seen[s0] = 1;
+      seen[s1] = 1;
+      seen[s2] = 1;
+      seen[s3] = 1;
+    }
+    const uint32_t states[kStreams] = {s0, s1, s2, s3};
+    for (size_t k = 0; k < kStreams; ++k) {
+      uint32_t st = states[k];
+      for (const unsigned char* q = p[k] + common; q < end[k]; ++q) {
+        st = delta[size_t(st) * width + column[*q]];
+        seen[st] = 1;
+      }
+    }
+  }
+
+  // The automaton's states are the trie's nodes numbered breadth first, so
+  // the shallow states, where a pass spends most of its time, lie together.
   void Build() {
-    const size_t nodes = children_.size(), width = symbols_.size();
+    // One column per symbol and a last one, all start states, for every other byte.
+    const size_t nodes = children_.size(), width = symbols_.size() + 1;
+    for (size_t b = 0; b < 256; ++b) column_[b] = symbol_[b] == kNoSymbol ? uint32_t(width - 1) : symbol_[b];
+    std::vector<uint32_t> order;
+    order.reserve(nodes);
+    order.push_back(0);
+    for (size_t q = 0; q < order.size(); ++q)
+      for (const auto& child : children_[order[q]]) order.push_back(child.second);
+    state_.assign(nodes, 0);
+    for (size_t q = 0; q < nodes; ++q) state_[order[q]] = uint32_t(q);
+
     seen_.assign(nodes, 0);
     fail_.assign(nodes, 0);
     delta_.assign(nodes * width, 0);
-    order_.clear();
-    order_.reserve(nodes);
-    order_.push_back(0);
-    for (const auto& [c, child] : children_[0]) {
-      delta_[symbol_[c]] = child;
-      order_.push_back(child);
-    }
-    // Breadth first: a node's failure state is shallower, so its row is complete.
-    for (size_t q = 1; q < order_.size(); ++q) {
-      const uint32_t node = order_[q];
-      const uint32_t* failRow = delta_.data() + size_t(fail_[node]) * width;
-      uint32_t* row = delta_.data() + size_t(node) * width;
+    for (const auto& [c, child] : children_[0]) delta_[symbol_[c]] = state_[child];
+    // A state's failure state is shallower, so its row is complete by then.
+    for (size_t q = 1; q < nodes; ++q) {
+      const uint32_t* failRow = delta_.data() + size_t(fail_[q]) * width;
+      uint32_t* row = delta_.data() + q * width;
       std::copy(failRow, failRow + width, row);
-      for (const auto& [c, child] : children_[node]) {
+      for (const auto& [c, child] : children_[order[q]]) {
         const uint8_t s = symbol_[c];
-        fail_[child] = failRow[s];
-        row[s] = child;
-        order_.push_back(child);
+        fail_[state_[child]] = failRow[s];
+        row[s] = state_[child];
       }
     }
     children_.clear();
@@ -244,7 +292,10 @@ class TPatternSet {
   // The trie while patterns are added: each node's children (byte, node).
   std::vector<std::vector<std::pair<unsigned char, uint32_t>>> children_ =
       std::vector<std::vector<std::pair<unsigned char, uint32_t>>>(1);
-  std::vector<uint32_t> delta_, fail_, order_;
+  std::vector<uint32_t> delta_;  // per state, the next state for each symbol
+  std::vector<uint32_t> fail_;   // per state, its longest proper suffix that is a state
+  std::vector<uint32_t> state_;  // per trie node, its state
+  std::array<uint32_t, 256> column_{};  // per byte, its column in delta_
   std::vector<uint8_t> seen_;
 
   static std::array<uint8_t, 256> MakeNoSymbols() {
