@@ -274,6 +274,9 @@ size_t ExpectSameAsReference(const ComparisonCase& c, const std::string& what) {
   for (const std::string& k : c.keys) keys.Append(k);
   const std::vector<size_t> expected = ReferenceMissing(c.names, c.tags, keys);
   EXPECT_EQ(MissingTrackIndexes(c.names, c.tags, keys.Bytes()), expected) << what;
+  // In small batches of files, one pass each, as a large source folder goes.
+  for (size_t states : {1, 7, 40})
+    EXPECT_EQ(MissingTrackIndexes(c.names, c.tags, keys.Bytes(), {}, states), expected) << what << ", batches " << states;
   return expected.size();
 }
 

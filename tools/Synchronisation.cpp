@@ -210,6 +210,8 @@ class TPatternSet {
       if (seen[st]) seen[fail_[st]] = 1;
   }
 
+  size_t States() const { return children_.size(); }
+
   bool Found(uint32_t id) const { return id != kNever && id != 0 && seen_[state_[id]]; }
 
  private:
@@ -333,28 +335,40 @@ TMp3FileList CollectMp3Files(std::string_view catalogFolder, const std::filesyst
 }
 
 std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, const std::vector<TId3v1Tag>& tags,
-                                        std::string_view catalogText, const std::function<void()>& processEvents) {
+                                        std::string_view catalogText, const std::function<void()>& processEvents,
+                                        size_t maxStates) {
   constexpr uint32_t kNoPattern = UINT32_MAX;
-  TPatternSet patterns;
-  std::vector<std::pair<uint32_t, uint32_t>> ids(names.size(), {kNoPattern, kNoPattern});
+  std::vector<bool> present(names.size(), false);
+  std::vector<std::pair<uint32_t, uint32_t>> ids;
   std::string folded;
-  for (size_t i = 0; i < names.size(); ++i) {
-    ids[i].first = patterns.Add(FoldSearchKey(names[i]));
-    const TId3v1Tag* tag = i < tags.size() ? &tags[i] : nullptr;
-    if (tag && !tag->Artist.empty() && !tag->Title.empty()) {
-      folded.clear();
-      AppendFoldedKey(tag->Artist, folded);
-      AppendFoldedKey(" - ", folded);
-      AppendFoldedKey(tag->Title, folded);
-      ids[i].second = patterns.Add(folded);
+  // As many files' patterns at a time as the automaton's size allows; a
+  // large source folder takes one pass over the catalog text per batch.
+  for (size_t first = 0; first < names.size();) {
+    TPatternSet patterns;
+    ids.clear();
+    size_t last = first;
+    for (; last < names.size() && (last == first || patterns.States() < maxStates); ++last) {
+      std::pair<uint32_t, uint32_t> id{patterns.Add(FoldSearchKey(names[last])), kNoPattern};
+      const TId3v1Tag* tag = last < tags.size() ? &tags[last] : nullptr;
+      if (tag && !tag->Artist.empty() && !tag->Title.empty()) {
+        folded.clear();
+        AppendFoldedKey(tag->Artist, folded);
+        AppendFoldedKey(" - ", folded);
+        AppendFoldedKey(tag->Title, folded);
+        id.second = patterns.Add(folded);
+      }
+      ids.push_back(id);
     }
+    patterns.Scan(catalogText, processEvents);
+    for (size_t i = first; i < last; ++i) {
+      const auto [byName, byTag] = ids[i - first];
+      present[i] = patterns.Found(byName) || (byTag != kNoPattern && patterns.Found(byTag));
+    }
+    first = last;
   }
-  patterns.Scan(catalogText, processEvents);
   std::vector<size_t> missing;
-  for (size_t i = 0; i < names.size(); ++i) {
-    const bool present = patterns.Found(ids[i].first) || (ids[i].second != kNoPattern && patterns.Found(ids[i].second));
-    if (!present) missing.push_back(i);
-  }
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!present[i]) missing.push_back(i);
   return missing;
 }
 

@@ -80,11 +80,15 @@ TMp3FileList CollectMp3Files(std::string_view catalogFolder, const std::filesyst
 // The comparison itself, on given names and tags: the indexes of the missing
 // files in order. names[i] is file i's name in catalog form, tags[i] its tag
 // (same length as names). An empty folded pattern occurs nowhere.
-// All patterns are searched for together in one pass over the catalog text;
-// processEvents, if set, runs every few megabytes of it.
+// The patterns are searched for together in one pass over the catalog text,
+// or in one pass per batch of files when their automaton would outgrow
+// maxStates states (each takes about 150 bytes); processEvents, if set, runs
+// every few megabytes of a pass.
+inline constexpr size_t kSyncMaxStates = size_t(1) << 19;
 std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, const std::vector<TId3v1Tag>& tags,
                                         std::string_view catalogText,
-                                        const std::function<void()>& processEvents = {});
+                                        const std::function<void()>& processEvents = {},
+                                        size_t maxStates = kSyncMaxStates);
 
 struct TSyncSink {
   std::function<void()> ProcessEvents;      // between steps, for the user interface
