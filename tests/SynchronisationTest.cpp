@@ -128,12 +128,15 @@ TEST_F(SynchronisationTest, CollectsEveryMp3EntryByItsNameEndingOnly) {
   Track(src / ".versteckter ordner" / "i.mp3");
   fs::create_symlink("a.mp3", src / "verweis.mp3");       // a link to a file is a file
   fs::create_symlink("nirgends", src / "tot.mp3");        // so is a dead link
+  ASSERT_EQ(::mkfifo((src / "rohr.mp3").c_str(), 0644), 0);  // and a pipe
   const TMp3FileList files = CollectMp3Files("d:\\quelle", src);
   EXPECT_THAT(CatalogPaths(files),
               UnorderedElementsAre("d:\\quelle\\a.mp3", "d:\\quelle\\b.MP3", "d:\\quelle\\c.Mp3",
                                    "d:\\quelle\\.versteckt.mp3", "d:\\quelle\\.mp3", "d:\\quelle\\ordner.mp3\\h.mp3",
                                    "d:\\quelle\\.versteckter ordner\\i.mp3", "d:\\quelle\\verweis.mp3",
-                                   "d:\\quelle\\tot.mp3"));
+                                   "d:\\quelle\\tot.mp3", "d:\\quelle\\rohr.mp3"));
+  // Reading their tags neither hangs on the pipe nor trips over the dead link.
+  EXPECT_EQ(FindMissingTracks(files, CatalogOf({})).size(), files.size());
 }
 
 TEST_F(SynchronisationTest, WalksDepthFirstInBothFormsAndEntersNoFolderTwiceOnOnePath) {
