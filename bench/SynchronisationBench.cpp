@@ -113,7 +113,7 @@ void BM_Synchronisation(benchmark::State& state) {
   for (auto _ : state) {
     const TMp3FileList list = CollectMp3Files("d:\\quelle", s.folder());
     const std::vector<size_t> m = FindMissingTracks(list, s.catalog());
-    const std::vector<TCopyPair> pairs = CopyPairs(list, m, "e:\\ziel", "/tmp/ziel", true);
+    const std::vector<TSyncCopy> pairs = CopyPairs(list, m, "e:\\ziel", "/tmp/ziel", true);
     files = list.size();
     missing = pairs.size();
     benchmark::DoNotOptimize(pairs.data());

@@ -413,13 +413,13 @@ TEST_F(SynchronisationTest, TargetsFlatOrWithTheFolderStructure) {
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   const fs::path target = dir / "ziel";
 
-  const auto targetOf = [](const std::vector<TCopyPair>& pairs, std::string_view source) {
-    for (const TCopyPair& p : pairs)
+  const auto targetOf = [](const std::vector<TSyncCopy>& pairs, std::string_view source) {
+    for (const TSyncCopy& p : pairs)
       if (p.SourceCatalog == source) return std::make_pair(p.TargetCatalog, p.Target);
     return std::make_pair(std::string("?"), fs::path());
   };
-  const std::vector<TCopyPair> flat = CopyPairs(files, all, "e:\\ziel", target, false);
-  const std::vector<TCopyPair> kept = CopyPairs(files, all, "e:\\ziel", target, true);
+  const std::vector<TSyncCopy> flat = CopyPairs(files, all, "e:\\ziel", target, false);
+  const std::vector<TSyncCopy> kept = CopyPairs(files, all, "e:\\ziel", target, true);
   struct Case {
     std::string source;
     std::string flatCatalog;

@@ -409,18 +409,18 @@ std::vector<size_t> FindMissingTracks(const TMp3FileList& files, const TCatalog&
   return missing;
 }
 
-std::vector<TCopyPair> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
+std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
                                  std::string_view targetCatalog, const std::filesystem::path& targetNative,
                                  bool keepFolders) {
   const std::string_view target = TrimSeparators(targetCatalog, '\\');
   const std::filesystem::path nativeTarget = TrimNative(targetNative);
-  std::vector<TCopyPair> pairs;
+  std::vector<TSyncCopy> pairs;
   pairs.reserve(missing.size());
   for (size_t i : missing) {
     if (i >= files.size()) continue;
     const TMp3FileList::TFile& f = files.Files[i];
     const TMp3FileList::TFolder& folder = files.Folders[f.Folder];
-    TCopyPair pair;
+    TSyncCopy pair;
     pair.SourceCatalog = files.CatalogPath(i);
     pair.Source = files.NativePath(i);
     pair.TargetCatalog = std::string(target);

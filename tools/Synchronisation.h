@@ -104,10 +104,10 @@ std::vector<size_t> FindMissingTracks(const TMp3FileList& files, const TCatalog&
 std::vector<TId3v1Tag> ReadTags(const TMp3FileList& files, const std::function<void()>& processEvents = {});
 
 // One copy: source and target, in catalog form and natively.
-struct TCopyPair {
+struct TSyncCopy {
   std::string SourceCatalog, TargetCatalog;
   std::filesystem::path Source, Target;
-  friend bool operator==(const TCopyPair&, const TCopyPair&) = default;
+  friend bool operator==(const TSyncCopy&, const TSyncCopy&) = default;
 };
 
 // The copies of the missing files, in list order. Flat: target + "\" + name;
@@ -115,7 +115,7 @@ struct TCopyPair {
 // root + "\" + name. Trailing separators of the target are ignored. Two
 // files of the same name give the same target when flat; the later one
 // overwrites the earlier one in the copy.
-std::vector<TCopyPair> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
+std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
                                  std::string_view targetCatalog, const std::filesystem::path& targetNative,
                                  bool keepFolders);
 
