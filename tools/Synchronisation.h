@@ -92,7 +92,9 @@ std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, c
 
 struct TSyncSink {
   std::function<void()> ProcessEvents;      // between steps, for the user interface
-  std::function<void(int gauge)> Progress;  // after each file's decision
+  // Once per file, in list order, with SyncGaugePosition(i + 1, count): the
+  // decisions are taken together after the pass over the catalog text.
+  std::function<void(int gauge)> Progress;
 };
 
 // Reads the ID3v1 tag of every file (a file that cannot be read counts as
