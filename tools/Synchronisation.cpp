@@ -150,8 +150,9 @@ class TCollector {
 // the patterns. Every other byte (line ends among them) can be part of no
 // occurrence and takes the automaton back to its start. After the pass a
 // pattern occurred exactly when some state reached during it has the pattern
-// as a suffix, which a walk of the failure links from the deepest states up
-// settles for all states at once.
+// as a suffix (the pattern's state lies on its failure chain), which a walk
+// of the failure links from the deepest states up settles for all states at
+// once.
 class TPatternSet {
  public:
   // The pattern's id, to ask Found(id) after the pass. Empty patterns occur nowhere.
@@ -171,9 +172,11 @@ class TPatternSet {
         const uint32_t next = uint32_t(children_.size());
         children.emplace_back(c, next);
         children_.emplace_back();
+        terminal_.push_back(0);
         node = next;
       }
     }
+    terminal_[node] = 1;
     return node;
   }
 
@@ -206,8 +209,8 @@ class TPatternSet {
     }
     // A state reached means every state on its failure chain was reached too.
     uint8_t* seen = seen_.data();
-    for (size_t st = seen_.size(); st-- > 1;)
-      if (seen[st]) seen[fail_[st]] = 1;
+    for (size_t q = byDepth_.size(); q-- > 1;)
+      if (seen[byDepth_[q]]) seen[fail_[byDepth_[q]]] = 1;
   }
 
   size_t States() const { return children_.size(); }
@@ -218,9 +221,10 @@ class TPatternSet {
   static constexpr uint8_t kNoSymbol = 0xFF;
   static constexpr uint32_t kNever = UINT32_MAX;
   static constexpr size_t kStreams = 4;
+  static constexpr uint32_t kOutput = 0x80000000u;
 
   // Walks the parts [bounds[k], bounds[k + 1]) from the start state, marking
-  // every state reached.
+  // every state reached that has a pattern on its failure chain.
   void WalkParts(const unsigned char* bytes, const size_t (&bounds)[kStreams + 1]) {
     const uint32_t* delta = delta_.data();
     const uint32_t* column = column_.data();
@@ -235,58 +239,85 @@ class TPatternSet {
       common = std::min(common, bounds[k + 1] - bounds[k]);
     }
     static_assert(kStreams == 4);
-    uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    const auto mark = [&](uint32_t v) {
+      if (v & kOutput) seen[(v & ~kOutput) / width] = 1;
+    };
+    uint32_t v0 = 0, v1 = 0, v2 = 0, v3 = 0;
     for (size_t i = 0; i < common; ++i) {
-      s0 = delta[size_t(s0) * width + column[p[0][i]]];
-      s1 = delta[size_t(s1) * width + column[p[1][i]]];
-      s2 = delta[size_t(s2) * width + column[p[2][i]]];
-      s3 = delta[size_t(s3) * width + column[p[3][i]]];
-      seen[s0] = 1;
-      seen[s1] = 1;
-      seen[s2] = 1;
-      seen[s3] = 1;
+      v0 = delta[(v0 & ~kOutput) + column[p[0][i]]];
+      v1 = delta[(v1 & ~kOutput) + column[p[1][i]]];
+      v2 = delta[(v2 & ~kOutput) + column[p[2][i]]];
+      v3 = delta[(v3 & ~kOutput) + column[p[3][i]]];
+      if ((v0 | v1 | v2 | v3) & kOutput) {
+        mark(v0);
+        mark(v1);
+        mark(v2);
+        mark(v3);
+      }
     }
-    const uint32_t states[kStreams] = {s0, s1, s2, s3};
+    const uint32_t values[kStreams] = {v0, v1, v2, v3};
     for (size_t k = 0; k < kStreams; ++k) {
-      uint32_t st = states[k];
+      uint32_t v = values[k];
       for (const unsigned char* q = p[k] + common; q < end[k]; ++q) {
-        st = delta[size_t(st) * width + column[*q]];
-        seen[st] = 1;
+        v = delta[(v & ~kOutput) + column[*q]];
+        mark(v);
       }
     }
   }
 
-  // The automaton's states are the trie's nodes numbered breadth first, so
-  // the shallow states, where a pass spends most of its time, lie together.
   void Build() {
     // One column per symbol and a last one, all start states, for every other byte.
     const size_t nodes = children_.size(), width = symbols_.size() + 1;
     for (size_t b = 0; b < 256; ++b) column_[b] = symbol_[b] == kNoSymbol ? uint32_t(width - 1) : symbol_[b];
+    // States are numbered depth first, so a pattern's states follow each
+    // other in the table and a pass along a long match reads it in order.
+    state_.assign(nodes, 0);
+    {
+      std::vector<uint32_t> stack{0};
+      uint32_t next = 0;
+      while (!stack.empty()) {
+        const uint32_t node = stack.back();
+        stack.pop_back();
+        state_[node] = next++;
+        for (auto it = children_[node].rbegin(); it != children_[node].rend(); ++it) stack.push_back(it->second);
+      }
+    }
+    // Failure states are worked out breadth first: a state's failure state is
+    // shallower, so its row is complete by then.
     std::vector<uint32_t> order;
     order.reserve(nodes);
     order.push_back(0);
     for (size_t q = 0; q < order.size(); ++q)
       for (const auto& child : children_[order[q]]) order.push_back(child.second);
-    state_.assign(nodes, 0);
-    for (size_t q = 0; q < nodes; ++q) state_[order[q]] = uint32_t(q);
+    byDepth_.resize(nodes);
+    for (size_t q = 0; q < nodes; ++q) byDepth_[q] = state_[order[q]];
 
     seen_.assign(nodes, 0);
     fail_.assign(nodes, 0);
     delta_.assign(nodes * width, 0);
+    // Per state: some pattern ends at it or along its failure chain.
+    std::vector<uint8_t> output(nodes, 0);
     for (const auto& [c, child] : children_[0]) delta_[symbol_[c]] = state_[child];
-    // A state's failure state is shallower, so its row is complete by then.
     for (size_t q = 1; q < nodes; ++q) {
-      const uint32_t* failRow = delta_.data() + size_t(fail_[q]) * width;
-      uint32_t* row = delta_.data() + q * width;
+      const uint32_t st = byDepth_[q];
+      const uint32_t* failRow = delta_.data() + size_t(fail_[st]) * width;
+      uint32_t* row = delta_.data() + size_t(st) * width;
       std::copy(failRow, failRow + width, row);
       for (const auto& [c, child] : children_[order[q]]) {
-        const uint8_t s = symbol_[c];
-        fail_[state_[child]] = failRow[s];
-        row[s] = state_[child];
+        const uint8_t sym = symbol_[c];
+        fail_[state_[child]] = failRow[sym];
+        row[sym] = state_[child];
       }
+      output[st] = terminal_[order[q]] || output[fail_[st]];
     }
+    // Each entry becomes the offset of the next state's row, with the output
+    // flag when some pattern ends there: the pass needs no multiplication
+    // and marks only the states that matter.
+    for (uint32_t& v : delta_) v = uint32_t(v * width) | (output[v] ? kOutput : 0);
     children_.clear();
     children_.shrink_to_fit();
+    terminal_.clear();
+    terminal_.shrink_to_fit();
   }
 
   std::array<uint8_t, 256> symbol_ = MakeNoSymbols();
@@ -294,9 +325,11 @@ class TPatternSet {
   // The trie while patterns are added: each node's children (byte, node).
   std::vector<std::vector<std::pair<unsigned char, uint32_t>>> children_ =
       std::vector<std::vector<std::pair<unsigned char, uint32_t>>>(1);
+  std::vector<uint8_t> terminal_ = std::vector<uint8_t>(1);  // per trie node: a pattern ends here
   std::vector<uint32_t> delta_;  // per state, the next state for each symbol
   std::vector<uint32_t> fail_;   // per state, its longest proper suffix that is a state
-  std::vector<uint32_t> state_;  // per trie node, its state
+  std::vector<uint32_t> state_;    // per trie node, its state
+  std::vector<uint32_t> byDepth_;  // the states breadth first
   std::array<uint32_t, 256> column_{};  // per byte, its column in delta_
   std::vector<uint8_t> seen_;
 
@@ -341,6 +374,8 @@ std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, c
   std::vector<bool> present(names.size(), false);
   std::vector<std::pair<uint32_t, uint32_t>> ids;
   std::string folded;
+  // Row offsets with their flag stay within 31 bits.
+  maxStates = std::min(maxStates, kSyncMaxStates);
   // As many files' patterns at a time as the automaton's size allows; a
   // large source folder takes one pass over the catalog text per batch.
   for (size_t first = 0; first < names.size();) {
