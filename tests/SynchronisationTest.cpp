@@ -28,10 +28,8 @@ using test::Id3v1Block;
 using test::TempDir;
 using test::WriteBytes;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
-using ::testing::UnorderedElementsAreArray;
 
 // An MP3 as far as the comparison cares: some audio bytes, then the tag
 // (none when artist and title are both empty).
@@ -126,8 +124,8 @@ TEST_F(SynchronisationTest, CollectsEveryMp3EntryByItsNameEndingOnly) {
   fs::create_directories(src / "ordner.mp3");  // a folder: walked, not a file
   Track(src / "ordner.mp3" / "h.mp3");
   Track(src / ".versteckter ordner" / "i.mp3");
-  fs::create_symlink("a.mp3", src / "verweis.mp3");       // a link to a file is a file
-  fs::create_symlink("nirgends", src / "tot.mp3");        // so is a dead link
+  fs::create_symlink("a.mp3", src / "verweis.mp3");          // a link to a file is a file
+  fs::create_symlink("nirgends", src / "tot.mp3");           // so is a dead link
   ASSERT_EQ(::mkfifo((src / "rohr.mp3").c_str(), 0644), 0);  // and a pipe
   const TMp3FileList files = CollectMp3Files("d:\\quelle", src);
   EXPECT_THAT(CatalogPaths(files),
