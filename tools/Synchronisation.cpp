@@ -189,7 +189,7 @@ class TPatternSet {
     const size_t n = text.size();
     // After a byte that is no symbol the automaton is at its start, whatever
     // came before. So the text splits at such bytes into parts that are
-    // walked independently, four at a time in one loop: the four chains of
+    // walked independently, eight at a time in one loop: the eight chains of
     // table look-ups overlap instead of waiting for each other.
     const auto cut = [&](size_t at) {
       while (at < n && symbol_[bytes[at]] != kNoSymbol) ++at;
@@ -220,7 +220,7 @@ class TPatternSet {
  private:
   static constexpr uint8_t kNoSymbol = 0xFF;
   static constexpr uint32_t kNever = UINT32_MAX;
-  static constexpr size_t kStreams = 4;
+  static constexpr size_t kStreams = 8;
   static constexpr uint32_t kOutput = 0x80000000u;
 
   // Walks the parts [bounds[k], bounds[k + 1]) from the start state, marking
@@ -238,24 +238,32 @@ class TPatternSet {
       end[k] = bytes + bounds[k + 1];
       common = std::min(common, bounds[k + 1] - bounds[k]);
     }
-    static_assert(kStreams == 4);
+    static_assert(kStreams == 8);
     const auto mark = [&](uint32_t v) {
       if (v & kOutput) seen[(v & ~kOutput) / width] = 1;
     };
-    uint32_t v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+    uint32_t v0 = 0, v1 = 0, v2 = 0, v3 = 0, v4 = 0, v5 = 0, v6 = 0, v7 = 0;
     for (size_t i = 0; i < common; ++i) {
       v0 = delta[(v0 & ~kOutput) + column[p[0][i]]];
       v1 = delta[(v1 & ~kOutput) + column[p[1][i]]];
       v2 = delta[(v2 & ~kOutput) + column[p[2][i]]];
       v3 = delta[(v3 & ~kOutput) + column[p[3][i]]];
-      if ((v0 | v1 | v2 | v3) & kOutput) {
+      v4 = delta[(v4 & ~kOutput) + column[p[4][i]]];
+      v5 = delta[(v5 & ~kOutput) + column[p[5][i]]];
+      v6 = delta[(v6 & ~kOutput) + column[p[6][i]]];
+      v7 = delta[(v7 & ~kOutput) + column[p[7][i]]];
+      if ((v0 | v1 | v2 | v3 | v4 | v5 | v6 | v7) & kOutput) {
         mark(v0);
         mark(v1);
         mark(v2);
         mark(v3);
+        mark(v4);
+        mark(v5);
+        mark(v6);
+        mark(v7);
       }
     }
-    const uint32_t values[kStreams] = {v0, v1, v2, v3};
+    const uint32_t values[kStreams] = {v0, v1, v2, v3, v4, v5, v6, v7};
     for (size_t k = 0; k < kStreams; ++k) {
       uint32_t v = values[k];
       for (const unsigned char* q = p[k] + common; q < end[k]; ++q) {
