@@ -6,6 +6,7 @@
 #include "catalog/RtfCatalog.h"
 #include "catalog/SearchPathList.h"
 #include "catalog/TrackLine.h"
+#include "platform/FolderWalk.h"
 #include "platform/FileIO.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
@@ -444,18 +445,6 @@ std::vector<uint32_t> TWorkingTrackList::SortAndMerge(const TCollator& collator)
 
 namespace {
 
-// Whether a directory entry of a type the listing could not tell, or a link,
-// is a folder (after following links).
-bool IsFolderEntry(int dirFd, const char* name, unsigned char type) {
-  struct stat st{};
-  if (type == DT_UNKNOWN) {
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(st.st_mode)) return true;
-    if (!S_ISLNK(st.st_mode)) return false;
-  }
-  return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
 class TScanner {
  public:
   TScanner(TWorkingTrackList& tracks, TLineList& folders, const TIndexingSink& sink)
@@ -505,19 +494,10 @@ class TScanner {
   // ScanFolder on catalog_ (catalog form) and native_ (the same folder on disk).
   void Scan(char letter, bool isSubEntry) {
     if (sink_.ProcessEvents) sink_.ProcessEvents();
-    DIR* dir = ::opendir(native_.c_str());
-    if (!dir) return;  // missing, no access, not a folder: adds nothing
     struct stat st{};
-    if (::fstat(::dirfd(dir), &st) != 0) {
-      ::closedir(dir);
-      return;
-    }
-    // A link back to a folder we are inside would walk the same tree again, without end.
-    for (const auto& [dev, ino] : inside_)
-      if (dev == st.st_dev && ino == st.st_ino) {
-        ::closedir(dir);
-        return;
-      }
+    // Missing, no access, not a folder, or a link back to a folder we are inside: adds nothing.
+    DIR* dir = inside_.Open(native_, st);
+    if (!dir) return;
 
     // The whole listing first (the folder line depends on it, and no folder
     // stays open while the walk goes deeper). Files that are no MP3 files are
@@ -543,7 +523,7 @@ class TScanner {
     ::closedir(dir);
 
     if (!isSubEntry && holdsMp3) folders_.Append(catalog_);
-    inside_.emplace_back(st.st_dev, st.st_ino);
+    inside_.Enter(st);
     const size_t catalogLength = catalog_.size(), nativeLength = native_.size();
     uint32_t folderId = kNoFolder;
     for (const TEntry& e : entries) {
@@ -578,14 +558,14 @@ class TScanner {
         nativeNames_.append(native);
       }
     }
-    inside_.pop_back();
+    inside_.Leave();
   }
 
   TWorkingTrackList& tracks_;
   TLineList& folders_;
   const TIndexingSink& sink_;
   std::string catalog_, native_, name_;
-  std::vector<std::pair<dev_t, ino_t>> inside_;  // the folders on the current path
+  TFolderPath inside_;  // the folders on the current path
   std::vector<std::string> nativeFolders_;
   std::vector<TFile> files_;  // parallel to the working lines
   std::string nativeNames_;   // the native names that differ from the catalog's

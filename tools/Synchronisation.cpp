@@ -1,6 +1,7 @@
 #include "tools/Synchronisation.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FolderWalk.h"
 #include "search/FoldSearchKey.h"
 
 #include <algorithm>
@@ -49,18 +50,6 @@ std::filesystem::path TrimNative(const std::filesystem::path& p) {
   return s;
 }
 
-// Whether an entry the listing calls a link, or could not type, is a folder
-// once links are followed.
-bool IsFolderEntry(int dirFd, const char* name, unsigned char type) {
-  struct stat st{};
-  if (type == DT_UNKNOWN) {
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (S_ISDIR(st.st_mode)) return true;
-    if (!S_ISLNK(st.st_mode)) return false;
-  }
-  return ::fstatat(dirFd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-}
-
 class TCollector {
  public:
   TCollector(TMp3FileList& list, const std::function<void()>& processEvents)
@@ -79,19 +68,10 @@ class TCollector {
 
   // The folder catalog_ (relative, catalog form) / native_ (full native path).
   void Scan() {
-    DIR* dir = ::opendir(native_.c_str());
-    if (!dir) return;  // missing, no access, not a folder: adds nothing
     struct stat st{};
-    if (::fstat(::dirfd(dir), &st) != 0) {
-      ::closedir(dir);
-      return;
-    }
-    // A link back to a folder we are inside would walk the same tree again, without end.
-    for (const auto& [dev, ino] : inside_)
-      if (dev == st.st_dev && ino == st.st_ino) {
-        ::closedir(dir);
-        return;
-      }
+    // Missing, no access, not a folder, or a link back to a folder we are inside: adds nothing.
+    DIR* dir = inside_.Open(native_, st);
+    if (!dir) return;
 
     // The whole listing first, in the file system's order, so no folder stays
     // open while the walk goes deeper.
@@ -108,7 +88,7 @@ class TCollector {
     }
     ::closedir(dir);
 
-    inside_.emplace_back(st.st_dev, st.st_ino);
+    inside_.Enter(st);
     const size_t catalogLength = catalog_.size(), nativeLength = native_.size(),
                  relativeLength = relative_.size();
     uint32_t folderId = UINT32_MAX;
@@ -134,7 +114,7 @@ class TCollector {
       }
       if (processEvents_) processEvents_();
     }
-    inside_.pop_back();
+    inside_.Leave();
   }
 
   TMp3FileList& list_;
@@ -142,7 +122,7 @@ class TCollector {
   std::string catalog_;   // relative to the root, catalog form: "\Pop\Abba"
   std::string native_;    // full native path
   std::string relative_;  // relative to the root, native: "Pop/Abba"
-  std::vector<std::pair<dev_t, ino_t>> inside_;  // the folders on the current path
+  TFolderPath inside_;  // the folders on the current path
 };
 
 // ---------------------------------------------------------------------------
