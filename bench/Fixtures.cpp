@@ -1,6 +1,11 @@
 #include "bench/Fixtures.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <map>
 #include <random>
@@ -79,6 +84,31 @@ const TLineList& FolderLines(size_t count) {
     }
   }
   return made.emplace(count, std::move(lines)).first->second;
+}
+
+size_t ReadTree(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  size_t tags = 0;
+  std::vector<std::string> folders;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    if (e->d_type == DT_DIR) {
+      folders.push_back(dir + "/" + e->d_name);
+      continue;
+    }
+    const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st{};
+    char block[128];
+    if (::fstat(fd, &st) == 0 && st.st_size >= 128 && ::pread(fd, block, 128, st.st_size - 128) == 128 &&
+        std::memcmp(block, "TAG", 3) == 0)
+      ++tags;
+    ::close(fd);
+  }
+  ::closedir(d);
+  for (const std::string& f : folders) tags += ReadTree(f);
+  return tags;
 }
 
 }  // namespace kt::bench

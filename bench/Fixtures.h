@@ -13,6 +13,10 @@ namespace kt::bench {
 // folders, "Artist - Title" names with umlauts and punctuation, tag parts.
 const TLineList& TrackLines(size_t count);
 
+// The floor of every walk that reads tags: every folder below dir listed,
+// every file opened and its last 128 bytes read. Returns the ID3v1 tags found.
+size_t ReadTree(const std::string& dir);
+
 // A new folder below the system's temporary folder, named prefix + a unique part.
 std::filesystem::path MakeTempFolder(const std::string& prefix);
 

@@ -112,32 +112,7 @@ void BM_IndexingRunWithSubEntry(benchmark::State& state) {
   RunSteps4To7(state, {{"d:", TSearchPathMode::pmIndex}, {"    d:\\g2", TSearchPathMode::pmAtEnd}});
 }
 
-// The floor: every folder listed, every file opened and its last 128 bytes read.
-size_t ReadTree(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return 0;
-  size_t tags = 0;
-  std::vector<std::string> folders;
-  while (const dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    if (e->d_type == DT_DIR) {
-      folders.push_back(dir + "/" + e->d_name);
-      continue;
-    }
-    const int fd = ::openat(::dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat st{};
-    char block[128];
-    if (::fstat(fd, &st) == 0 && st.st_size >= 128 && ::pread(fd, block, 128, st.st_size - 128) == 128 &&
-        std::memcmp(block, "TAG", 3) == 0)
-      ++tags;
-    ::close(fd);
-  }
-  ::closedir(d);
-  for (const std::string& f : folders) tags += ReadTree(f);
-  return tags;
-}
-
+// The floor: ReadTree (Fixtures.h).
 void BM_BareTreeRead(benchmark::State& state) {
   const std::string root = Collection().music().string();
   size_t tags = 0;
