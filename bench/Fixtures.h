@@ -13,6 +13,11 @@ namespace kt::bench {
 // folders, "Artist - Title" names with umlauts and punctuation, tag parts.
 const TLineList& TrackLines(size_t count);
 
+// A 128-byte ID3v1 block with this title and artist.
+std::string Tag(const std::string& artist, const std::string& title);
+// Writes the file whole; throws when it cannot.
+void WriteFile(const std::string& path, const std::string& bytes);
+
 // The floor of every walk that reads tags: every folder below dir listed,
 // every file opened and its last 128 bytes read. Returns the ID3v1 tags found.
 size_t ReadTree(const std::string& dir);

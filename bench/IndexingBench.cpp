@@ -34,22 +34,6 @@ namespace {
 constexpr int kGroups = 5, kFoldersPerGroup = 200, kFilesPerFolder = 100;
 constexpr size_t kFiles = size_t(kGroups) * kFoldersPerGroup * kFilesPerFolder;
 
-std::string Tag(const std::string& artist, const std::string& title) {
-  std::string block(128, '\0');
-  block.replace(0, 3, "TAG");
-  block.replace(3, std::min<size_t>(title.size(), 30), title.substr(0, 30));
-  block.replace(33, std::min<size_t>(artist.size(), 30), artist.substr(0, 30));
-  block[127] = char(255);
-  return block;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-    throw std::runtime_error("cannot write " + path);
-  ::close(fd);
-}
-
 // The collection ("musik", drive d: of the program folder "prog").
 class TCollection {
  public:
