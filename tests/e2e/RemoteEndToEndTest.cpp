@@ -139,6 +139,10 @@ TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) 
   const fs::path audio = tmp / "tones.raw";
   StartProgram({}, {{"SDL_DISKAUDIOFILE", audio.string()}});
   Listening();
+  // Reset sounds its tone even with no entry under way; the first tone also
+  // opens the sound device, which takes a moment under the sanitizers.
+  Press("r");
+  ToneEnds();
 
   Press("0012a");
   ASSERT_TRUE(PlaylistBecomes(Tracks({12}))) << Dump();
@@ -177,6 +181,7 @@ TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) 
   ASSERT_TRUE(program.Wait(10s));
   std::vector<int> want;
   auto keys = [&](int n) { want.insert(want.end(), size_t(n), 600); };
+  keys(1);  // Reset
   keys(5), want.push_back(900);
   keys(10), want.push_back(900);
   keys(10), want.push_back(900);
