@@ -26,6 +26,7 @@ namespace {
 
 using test::Id3v1Block;
 using test::TempDir;
+using test::WithoutPrivileges;
 using test::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -78,34 +79,6 @@ std::vector<size_t> ReferenceMissing(const std::vector<std::string>& names, cons
     if (!present) missing.push_back(i);
   }
   return missing;
-}
-
-// Runs f in a child process that has no more rights than an ordinary user
-// (as root, under the user "nobody"), so that modes that lock a file or
-// folder away hold. Returns what f returns, or "child failed".
-std::string WithoutPrivileges(const std::function<std::string()>& f) {
-  if (::geteuid() != 0) return f();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "child failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    int rc = 1;
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      const std::string out = f();
-      rc = ::write(pipeFds[1], out.data(), out.size()) == ssize_t(out.size()) ? 0 : 1;
-    }
-    ::_exit(rc);
-  }
-  ::close(pipeFds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return out;
 }
 
 class SynchronisationTest : public ::testing::Test {

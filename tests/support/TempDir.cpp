@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +53,31 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = saved_;
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, handler_);
+}
+
+std::string WithoutPrivileges(const std::function<std::string()>& f) {
+  if (::geteuid() != 0) return f();
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "child failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    int rc = 1;
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      const std::string out = f();
+      rc = ::write(pipeFds[1], out.data(), out.size()) == ssize_t(out.size()) ? 0 : 1;
+    }
+    ::_exit(rc);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
 }
 
 }  // namespace kt::test

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace kt::test {
@@ -38,5 +40,10 @@ class FileSizeLimit {
   uint64_t saved_ = 0;
   void (*handler_)(int) = nullptr;
 };
+
+// Runs f in a child process that has no more rights than an ordinary user
+// (as root, under the user "nobody"), so that modes that lock a file or
+// folder away hold. Returns what f returns, or "child failed".
+std::string WithoutPrivileges(const std::function<std::string()>& f);
 
 }  // namespace kt::test
