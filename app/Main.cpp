@@ -4,11 +4,14 @@
 #include "app/QtDialogs.h"
 #include "app/TForm1.h"
 #include "app/TForm13.h"
+#include "app/TCopyProgress.h"
 #include "app/TForm2.h"
+#include "app/TForm3.h"
 #include "app/TForm7.h"
 #include "app/TForm10.h"
 #include "app/TForm9.h"
 #include "app/TSplash.h"
+#include "app/TSync.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -60,6 +63,12 @@ int main(int argc, char** argv) {
   form.AddDialog(&searchPaths);
   kt::TForm10 remote(form.Remote, dialogs, form.ProgramFolderNative / kt::kRemoteSettingsFile);
   form.SetRemoteWindow(&remote);
+  kt::TSync syncProgress;
+  kt::TCopyProgress copyProgress(dialogs, &form);
+  kt::TForm3 sync(dialogs, paths, form.Catalog, syncProgress,
+                  [&copyProgress](const std::vector<kt::TSyncCopy>& pairs) { copyProgress.Run(pairs); });
+  form.SyncWindow = &sync;
+  form.AddDialog(&sync);
   form.HelpWindow = &help;
   form.AddDialog(&about);
   form.AddDialog(&help);

@@ -1,9 +1,18 @@
 #include "app/TDialogWindow.h"
 
+#include "platform/Cp1252.h"
+#include "platform/DialogService.h"
+#include "platform/Paths.h"
+
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+
+#include <filesystem>
+#include <system_error>
 
 namespace kt {
 
@@ -13,6 +22,31 @@ void CentreOnScreen(QWidget* window) {
   QRect r = window->frameGeometry();
   r.moveCenter(s->geometry().center());
   window->move(r.topLeft());
+}
+
+void TEventPump::operator()() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(10)) return;
+  last_ = now;
+  QCoreApplication::processEvents();
+}
+
+void BrowseFolderInto(QWidget* form, QLineEdit* field, IDialogService& dialogs, const TPathMapper& paths,
+                      std::string_view title) {
+  const auto namesFolder = [&] {
+    std::error_code ec;
+    return !field->text().isEmpty() &&
+           std::filesystem::is_directory(paths.ToNative(paths.FolderToCatalogForm(field->text())), ec);
+  };
+  field->setFocus();
+  form->setEnabled(false);
+  if (!namesFolder()) field->clear();
+  const auto chosen =
+      dialogs.BrowseFolder(form, title, field->text().isEmpty() ? std::string() : paths.FolderToCatalogForm(field->text()));
+  if (chosen) field->setText(FromCp1252(AsciiLower(*chosen)));
+  if (!namesFolder()) field->clear();
+  form->setEnabled(true);
+  field->setFocus();  // disabling the form took it away
 }
 
 void TDialogWindow::showEvent(QShowEvent* e) {

@@ -4,13 +4,38 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <string_view>
+
+class QLineEdit;
 
 namespace kt {
+
+class IDialogService;
+class TPathMapper;
+
+// A browse button beside a folder field: the picker opens at the field's
+// folder (a field that names none is emptied first); the chosen folder goes
+// into the field in lower case (ASCII letters only), and the field is
+// emptied when it then names no existing folder. The form is disabled while
+// the picker is open; the field has the focus afterwards.
+void BrowseFolderInto(QWidget* form, QLineEdit* field, IDialogService& dialogs, const TPathMapper& paths,
+                      std::string_view title);
 
 // Places a top-level window in the middle of its screen, frame included once
 // the window manager has given it one.
 void CentreOnScreen(QWidget* window);
+
+// Lets pending events through, at most every 10 ms: a long run keeps the
+// windows painted and answering without spending its time in the event loop.
+class TEventPump {
+ public:
+  void operator()();
+
+ private:
+  std::chrono::steady_clock::time_point last_{};
+};
 
 class TDialogWindow : public QWidget {
  public:

@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 #include "app/ListPrinter.h"
 #include "app/TForm7.h"
+#include "app/TGauge.h"
 #include "app/TForm10.h"
 #include "app/TSplash.h"
 #include "catalog/CatalogFiles.h"
@@ -18,6 +19,7 @@
 #include "search/ResultList.h"
 #include "search/SearchFieldKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -27,6 +29,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
@@ -249,6 +252,7 @@ void TForm1::BuildWindow() {
   connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button22, &QPushButton::clicked, this, [this] { Button22Click(); });
+  connect(Button23, &QPushButton::clicked, this, [this] { Button23Click(); });
   connect(Button24, &QPushButton::clicked, this, [this] { Button24Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   Remote.OnEntryShown = [this](const std::string& text) { ShowRemoteEntry(text); };
@@ -476,9 +480,26 @@ void TForm1::WriteProbe(const QString& file) const {
     line(QStringLiteral("at.remote.edit2"), at(RemoteWindow->Edit2, RemoteWindow->Edit2->rect().center()));
     line(QStringLiteral("remote.check"), RemoteWindow->CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   }
-  for (const QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && !w->objectName().isEmpty())
-      line(QStringLiteral("visible.") + w->objectName(), rect(w->frameGeometry()));
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->objectName().isEmpty()) continue;
+    line(QStringLiteral("visible.") + w->objectName(), rect(w->frameGeometry()));
+    if (w == this) continue;
+    // The other windows' named fields, buttons and labels: where they are and what they hold.
+    for (const QWidget* c : w->findChildren<QWidget*>()) {
+      if (c->objectName().isEmpty() || c->objectName().startsWith(QLatin1String("qt_"))) continue;
+      const QString name = w->objectName() + QLatin1Char('.') + c->objectName();
+      QString text;
+      if (const auto* e = qobject_cast<const QLineEdit*>(c)) text = e->text();
+      else if (const auto* b = qobject_cast<const QAbstractButton*>(c))
+        text = b->isCheckable() ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : b->text();
+      else if (const auto* l = qobject_cast<const QLabel*>(c)) text = l->text();
+      else if (const auto* g = dynamic_cast<const TGauge*>(c)) text = QString::number(g->Position());
+      else continue;
+      line(QStringLiteral("at.") + name, at(c, c->rect().center()));
+      line(QStringLiteral("text.") + name, text);
+      line(QStringLiteral("enabled.") + name, c->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+  }
   QFile f(file + QStringLiteral(".new"));
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     f.write(out.toUtf8());

@@ -112,6 +112,7 @@ class TForm1 : public QWidget,
   TDialogWindow* HelpWindow = nullptr;   // TForm13
   TDialogWindow* AboutWindow = nullptr;  // TForm9
   TDialogWindow* SearchPathWindow = nullptr;  // TForm2
+  TDialogWindow* SyncWindow = nullptr;        // TForm3
   TForm7* DefaultActionWindow = nullptr;
   TForm10* RemoteWindow = nullptr;
   void SetRemoteWindow(TForm10* window);
@@ -135,6 +136,7 @@ class TForm1 : public QWidget,
   void CaptionButton3Click() {}  // the full-screen view arrives with its window
   void CaptionButton4Click() { if (HelpWindow) ShowDialog(HelpWindow); }
   void Button22Click() { if (SearchPathWindow) ShowDialog(SearchPathWindow); }
+  void Button23Click() { if (SyncWindow) ShowDialog(SyncWindow); }
   void Button24Click();
   void Button2Click();
   // Track actions: the result list's menu acts on the selected entries, the

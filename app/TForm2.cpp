@@ -210,17 +210,7 @@ void TForm2::Button3Click() {
 }
 
 void TForm2::Button5Click() {
-  Edit1->setFocus();
-  setEnabled(false);
-  const std::string current = main_.services().Paths->FolderToCatalogForm(Edit1->text());
-  if (!FolderExists(current)) Edit1->clear();
-  const auto chosen = main_.services().Dialogs->BrowseFolder(this, "Suchpfad w\xE4hlen",
-                                                             ToCp1252(Edit1->text()));
-  if (chosen) {
-    Edit1->setText(FromCp1252(AsciiLower(*chosen)));
-    if (!FolderExists(ToCp1252(Edit1->text()))) Edit1->clear();
-  }
-  setEnabled(true);
+  BrowseFolderInto(this, Edit1, *main_.services().Dialogs, *main_.services().Paths, "Suchpfad w\xE4hlen");
 }
 
 void TForm2::Button1Click() {

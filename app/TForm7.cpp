@@ -128,16 +128,7 @@ void TForm7::RadioButton1Click() { EnableTarget(false); }
 void TForm7::RadioButton2Click() { EnableTarget(false); }
 void TForm7::RadioButton3Click() { EnableTarget(true); }
 
-void TForm7::Button5Click() {
-  Edit1->setFocus();
-  setEnabled(false);
-  if (!FolderExists(TargetFolder())) Edit1->clear();
-  const auto chosen = dialogs_.BrowseFolder(this, "Zielverzeichnis w\xE4hlen", ToCp1252(Edit1->text()));
-  if (chosen) Edit1->setText(FromCp1252(AsciiLower(*chosen)));
-  if (!FolderExists(TargetFolder())) Edit1->clear();
-  setEnabled(true);
-  Edit1->setFocus();  // disabling the form took it away
-}
+void TForm7::Button5Click() { BrowseFolderInto(this, Edit1, dialogs_, paths_, "Zielverzeichnis w\xE4hlen"); }
 
 void TForm7::Button1Click() {
   if (NoPlayer) {
