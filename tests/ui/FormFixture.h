@@ -2,13 +2,16 @@
 // A main window on a program folder of its own, with scripted dialogs and a
 // registry file of its own, offscreen.
 
+#include "app/TCopyProgress.h"
 #include "app/TForm1.h"
 #include "app/TForm10.h"
 #include "app/TForm13.h"
 #include "app/TForm2.h"
+#include "app/TForm3.h"
 #include "app/TForm7.h"
 #include "app/TForm9.h"
 #include "app/TSplash.h"
+#include "app/TSync.h"
 #include "catalog/CatalogFiles.h"
 #include "platform/DialogService.h"
 #include "platform/Paths.h"
@@ -20,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kt::test {
 
@@ -34,6 +39,9 @@ class FormFixture : public ::testing::Test {
     registry = std::make_unique<TRegistry>(tmp / "registry.reg");
   }
   void TearDown() override {
+    sync.reset();
+    copyProgress.reset();
+    syncProgress.reset();
     searchPaths.reset();
     defaultAction.reset();
     remote.reset();
@@ -70,6 +78,12 @@ class FormFixture : public ::testing::Test {
     form->AddDialog(defaultAction.get());
     remote = std::make_unique<TForm10>(form->Remote, dialogs, folder / kRemoteSettingsFile);
     form->SetRemoteWindow(remote.get());
+    syncProgress = std::make_unique<TSync>();
+    copyProgress = std::make_unique<TCopyProgress>(dialogs, form.get());
+    sync = std::make_unique<TForm3>(dialogs, *paths, form->Catalog, *syncProgress,
+                                    [this](const std::vector<TSyncCopy>& pairs) { CopyTrackFiles(pairs); });
+    form->SyncWindow = sync.get();
+    form->AddDialog(sync.get());
     return *form;
   }
   TForm1& Show(QStringList args = {QStringLiteral("klangtruhe"), QStringLiteral("-nowinamp")}) {
@@ -98,6 +112,15 @@ class FormFixture : public ::testing::Test {
   std::unique_ptr<TForm2> searchPaths;
   std::unique_ptr<TForm7> defaultAction;
   std::unique_ptr<TForm10> remote;
+  std::unique_ptr<TSync> syncProgress;
+  std::unique_ptr<TCopyProgress> copyProgress;
+  std::unique_ptr<TForm3> sync;
+  // The synchronisation's copy: the program's own, unless a test looks at it first.
+  std::function<void(const std::vector<TSyncCopy>&)> OnCopyTrackFiles;
+  void CopyTrackFiles(const std::vector<TSyncCopy>& pairs) {
+    if (OnCopyTrackFiles) OnCopyTrackFiles(pairs);
+    copyProgress->Run(pairs);
+  }
 };
 
 }  // namespace kt::test

@@ -22,4 +22,16 @@ inline void TypeKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::N
   QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
 }
 
+// Types ASCII text into whatever has the focus in the window of `w`.
+inline void TypeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    QWidget* window = w->window();
+    if (QApplication::activeWindow() != window) {
+      window->activateWindow();
+      QApplication::processEvents();
+    }
+    QTest::keyClick(window->windowHandle(), c.toLatin1());
+  }
+}
+
 }  // namespace kt::test
