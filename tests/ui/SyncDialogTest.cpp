@@ -182,6 +182,13 @@ TEST_F(SyncDialog, BrowseButtonsTakeAnExistingFolderInLowerCase) {
   EXPECT_TRUE(sync->isEnabled());
 }
 
+TEST_F(FormFixture, SynchronisierenIsOffInPartyMode) {
+  Show({QStringLiteral("klangtruhe"), QStringLiteral("-nowinamp"), QStringLiteral("-party")});
+  EXPECT_FALSE(form->Button23->isEnabled());
+  QTest::mouseClick(form->Button23, Qt::LeftButton);
+  EXPECT_FALSE(sync->isVisible());
+}
+
 // Abbrechen (also Escape and the close box) asks the copy to stop.
 TEST_F(SyncDialog, CopyProgressStopsOnAbbrechen) {
   copyProgress->show();
