@@ -182,6 +182,21 @@ TEST_F(SyncDialog, BrowseButtonsTakeAnExistingFolderInLowerCase) {
   EXPECT_TRUE(sync->isEnabled());
 }
 
+// While the run goes on, its progress window takes the foreground back.
+TEST_F(SyncDialog, ProgressWindowStaysInFront) {
+  syncProgress->ShowOnTop();
+  Process();
+  ASSERT_EQ(QApplication::activeWindow(), syncProgress.get());
+  EXPECT_EQ(syncProgress->size(), QSize(249, 27));
+  form->activateWindow();
+  Process(100);
+  EXPECT_EQ(QApplication::activeWindow(), syncProgress.get());
+  syncProgress->HideWindow();
+  form->activateWindow();
+  Process(100);
+  EXPECT_EQ(QApplication::activeWindow(), form.get());
+}
+
 TEST_F(FormFixture, SynchronisierenIsOffInPartyMode) {
   Show({QStringLiteral("klangtruhe"), QStringLiteral("-nowinamp"), QStringLiteral("-party")});
   EXPECT_FALSE(form->Button23->isEnabled());
