@@ -4,6 +4,7 @@
 #include "app/ListPrinter.h"
 #include "app/TForm7.h"
 #include "app/TGauge.h"
+#include "platform/Random.h"
 #include "app/TForm10.h"
 #include "app/TSplash.h"
 #include "catalog/CatalogFiles.h"
@@ -290,7 +291,7 @@ void TForm1::AddDialog(TDialogWindow* dialog) {
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-  std::srand(unsigned(std::time(nullptr)));
+  ProgramRandom().Seed(uint64_t(std::time(nullptr)));
   Catalog.Clear();
   NoWarn = NoPlayer = PartyMode = false;
   for (int i = 1; i < arguments.size(); ++i) {
