@@ -12,6 +12,7 @@
 #include "app/TForm9.h"
 #include "app/TSplash.h"
 #include "app/TSync.h"
+#include "player/TForm12.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
                   [&copyProgress](const std::vector<kt::TSyncCopy>& pairs) { copyProgress.Run(pairs); });
   form.SyncWindow = &sync;
   form.AddDialog(&sync);
+  kt::TForm12 fullScreen;
+  form.FullScreen = &fullScreen;
   form.HelpWindow = &help;
   form.AddDialog(&about);
   form.AddDialog(&help);

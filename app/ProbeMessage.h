@@ -7,7 +7,7 @@
 // rows and the caption's buttons are; for every other open window its named
 // fields, buttons, labels and gauges: "at.Window.Child" where to point,
 // "text.Window.Child" what it holds (a check box 1 or 0, a gauge its
-// position), "enabled.Window.Child"). Without the variable it is ignored.
+// position), "enabled.Window.Child", "shown.Window.Child"). Without the variable it is ignored.
 
 #include <cstdint>
 

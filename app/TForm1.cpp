@@ -6,6 +6,7 @@
 #include "app/TGauge.h"
 #include "platform/Random.h"
 #include "app/TForm10.h"
+#include "player/TForm12.h"
 #include "app/TSplash.h"
 #include "catalog/CatalogFiles.h"
 #include "catalog/CatalogLoader.h"
@@ -499,6 +500,7 @@ void TForm1::WriteProbe(const QString& file) const {
       line(QStringLiteral("at.") + name, at(c, c->rect().center()));
       line(QStringLiteral("text.") + name, text);
       line(QStringLiteral("enabled.") + name, c->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));
+      line(QStringLiteral("shown.") + name, c->isVisible() ? QStringLiteral("1") : QStringLiteral("0"));
     }
   }
   QFile f(file + QStringLiteral(".new"));
@@ -976,7 +978,10 @@ void TForm1::ShowLabel(int label, const std::string& text) {
   // The titles come with every "&" doubled, as a label taking "&" for an
   // accelerator mark needs them; ours shows plain text, so one is shown.
   if (label == kLabelTitle || label == kLabelNextTitle) shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+  const bool titleChanged = label == kLabelTitle && labels[label]->text() != shown;
   labels[label]->setText(shown);
+  // The full-screen view follows the title, open or not.
+  if (titleChanged && FullScreen) FullScreen->ShowTitle(ToCp1252(shown));
 }
 
 void TForm1::ShowGlyphs(int play, int pause, int stop) {
@@ -994,6 +999,18 @@ void TForm1::ShowProgress(int64_t maximum, int64_t position) {
   const int top = int(std::clamp<int64_t>(maximum, -1, INT32_MAX));
   Gauge1->SetRange(-1, top);
   Gauge1->SetPosition(int(std::clamp<int64_t>(position, -1, top)));
+  if (FullScreen) FullScreen->SetProgress(Gauge1->MinValue(), Gauge1->MaxValue(), Gauge1->Position());
+}
+
+bool TForm1::FullScreenInFront() { return FullScreen && FullScreen->InFront(); }
+
+void TForm1::ShowAdded(std::string_view path) {
+  if (FullScreen) FullScreen->ShowAdded(std::string(path));
+}
+
+void TForm1::CaptionButton3Click() {
+  if (FullScreen)
+    FullScreen->Open(ToCp1252(Label2->text()), Gauge1->MinValue(), Gauge1->MaxValue(), Gauge1->Position());
 }
 
 void TForm1::SetMonitorRunning(bool on) {

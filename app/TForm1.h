@@ -49,6 +49,7 @@ class TScan;
 class TSplash;
 class TForm7;
 class TForm10;
+class TForm12;
 class TWaStartSplash;
 
 // What the program is given from outside: its file, its folder's path mapping,
@@ -98,6 +99,8 @@ class TForm1 : public QWidget,
   TPlaylistFileGate PlaylistGate;
   TTrackActions Actions;
   TNowPlayingMonitor Monitor;
+  // What the monitor shows through (its title and progress reach the full-screen view too).
+  INowPlayingView& NowPlayingView() { return *this; }
   TPlayerStarter Starter;
   // The remote: its key map (whose digit count is also the length of a "#"
   // number in the search field), link, learning and interpreter.
@@ -115,6 +118,7 @@ class TForm1 : public QWidget,
   TDialogWindow* SyncWindow = nullptr;        // TForm3
   TForm7* DefaultActionWindow = nullptr;
   TForm10* RemoteWindow = nullptr;
+  TForm12* FullScreen = nullptr;
   void SetRemoteWindow(TForm10* window);
 
   // Handlers.
@@ -133,7 +137,7 @@ class TForm1 : public QWidget,
   void Transport(uint64_t command);
   void CaptionButton1Click() { Player.ShowPlayer(); }
   void CaptionButton2Click() { TPlayerLink::ShowVolumeControl(); }
-  void CaptionButton3Click() {}  // the full-screen view arrives with its window
+  void CaptionButton3Click();
   void CaptionButton4Click() { if (HelpWindow) ShowDialog(HelpWindow); }
   void Button22Click() { if (SearchPathWindow) ShowDialog(SearchPathWindow); }
   void Button23Click() { if (SyncWindow) ShowDialog(SyncWindow); }
@@ -232,6 +236,8 @@ class TForm1 : public QWidget,
   void SetCursor(int id) override;
   void ProcessEvents() override;
   void Sleep(int milliseconds) override;
+  bool FullScreenInFront() override;
+  void ShowAdded(std::string_view path) override;
   // INowPlayingView
   void ShowLabel(int label, const std::string& text) override;
   void ShowGlyphs(int play, int pause, int stop) override;

@@ -92,7 +92,7 @@ void TTrackActions::SendToPlayer(std::string_view path, bool& play) {
                         TRequest{WM_USER, 0, player::kRequestStartPlayback}});
   } else {
     calls.SendBurst(w, {TRequest{WM_COPYDATA, 0, 0, &record}});
-    if (view_.FullScreenInFront()) view_.ShowBanner("Added: " + std::string(path));
+    if (view_.FullScreenInFront()) view_.ShowAdded(path);
   }
 }
 

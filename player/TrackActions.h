@@ -28,7 +28,7 @@ class ITrackActionView {
   // The full-screen view in front: it shows an "Added: " banner for every
   // enqueued file.
   virtual bool FullScreenInFront() { return false; }
-  virtual void ShowBanner(std::string_view) {}
+  virtual void ShowAdded(std::string_view /*path*/) {}
 };
 
 // The path of a result-list entry: up to and including the ".mp3" of its

@@ -12,6 +12,7 @@
 #include "app/TForm9.h"
 #include "app/TSplash.h"
 #include "app/TSync.h"
+#include "player/TForm12.h"
 #include "catalog/CatalogFiles.h"
 #include "platform/DialogService.h"
 #include "platform/Paths.h"
@@ -40,6 +41,8 @@ class FormFixture : public ::testing::Test {
   }
   void TearDown() override {
     sync.reset();
+    if (form) form->FullScreen = nullptr;
+    fullScreen.reset();
     copyProgress.reset();
     syncProgress.reset();
     searchPaths.reset();
@@ -82,6 +85,8 @@ class FormFixture : public ::testing::Test {
     copyProgress = std::make_unique<TCopyProgress>(dialogs, form.get());
     sync = std::make_unique<TForm3>(dialogs, *paths, form->Catalog, *syncProgress,
                                     [this](const std::vector<TSyncCopy>& pairs) { CopyTrackFiles(pairs); });
+    fullScreen = std::make_unique<TForm12>();
+    form->FullScreen = fullScreen.get();
     form->SyncWindow = sync.get();
     form->AddDialog(sync.get());
     return *form;
@@ -115,6 +120,7 @@ class FormFixture : public ::testing::Test {
   std::unique_ptr<TSync> syncProgress;
   std::unique_ptr<TCopyProgress> copyProgress;
   std::unique_ptr<TForm3> sync;
+  std::unique_ptr<TForm12> fullScreen;
   // The synchronisation's copy: the program's own, unless a test looks at it first.
   std::function<void(const std::vector<TSyncCopy>&)> OnCopyTrackFiles;
   void CopyTrackFiles(const std::vector<TSyncCopy>& pairs) {
