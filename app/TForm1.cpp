@@ -496,7 +496,6 @@ void TForm1::WriteProbe(const QString& file) const {
         text = b->isCheckable() ? (b->isChecked() ? QStringLiteral("1") : QStringLiteral("0")) : b->text();
       else if (const auto* l = qobject_cast<const QLabel*>(c)) text = l->text();
       else if (const auto* g = dynamic_cast<const TGauge*>(c)) text = QString::number(g->Position());
-      else continue;
       line(QStringLiteral("at.") + name, at(c, c->rect().center()));
       line(QStringLiteral("text.") + name, text);
       line(QStringLiteral("enabled.") + name, c->isEnabled() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -191,6 +191,77 @@ TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) 
   EXPECT_EQ(ToneFrequencies(ReadBytes(audio), &details), want) << details;
 }
 
+// The full-screen view of a party: F1 over the playing track, its picture
+// after a tick, a track enqueued from the remote announced for two seconds
+// while the program goes on answering, Escape back to the main window.
+TEST_F(RemoteEndToEnd, FullScreenViewShowsTheTrackAndAnnouncesEnqueuedOnes) {
+  StartDisplay();
+  MakeTracks(5);
+  WriteSettings();
+  StartServer();
+  StartPlayer();
+  StartProgram();
+  Listening();
+  Press("0001a");
+  ASSERT_TRUE(PlaylistBecomes(Tracks({1}))) << Dump();
+  ASSERT_TRUE(Until([](auto& p) { return p["title"] == "Band 1 - Song 1"; })) << Dump();
+
+  x->Key("F1");
+  ASSERT_TRUE(Until([](auto& p) { return !p["visible.Form12"].empty() && p["active"] == "Form12"; })) << Dump();
+  auto p = Probe();
+  EXPECT_EQ(p["visible.Form12"], "0,0,1280,1024");
+  EXPECT_EQ(p["text.Form12.Label1"], "Band 1");
+  EXPECT_EQ(p["text.Form12.Label2"], "Song 1");
+  std::this_thread::sleep_for(1500ms);  // the bar has moved
+  const XSession::Picture before = x->Screenshot();
+  ASSERT_EQ(before.Width, 1280);
+  // Each title line centred in white: its white pixels span the middle.
+  for (const char* line : {"Form12.Label1", "Form12.Label2"}) {
+    const int y = At(p[std::string("at.") + line]).y;
+    int left = before.Width, right = -1;
+    for (int x0 = 0; x0 < before.Width; ++x0)
+      if (before.At(x0, y) == 0xFFFFFF || (y > 4 && before.At(x0, y - 4) == 0xFFFFFF)) {
+        left = std::min(left, x0);
+        right = std::max(right, x0);
+      }
+    EXPECT_GT(right - left, 300) << line;
+    EXPECT_NEAR((left + right) / 2, 640, 40) << line;
+  }
+  // The bar at the bottom: white from its left end.
+  const int barHeight = 1024 / 25, barTop = 1024 - barHeight - 20;
+  EXPECT_EQ(before.At(17, barTop + barHeight / 2), 0xFFFFFFu);
+  EXPECT_EQ(before.At(1200, barTop - 5) & 0xFFFFFF, 0u);
+
+  // After a tick: a coloured picture behind the title.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const XSession::Picture now = x->Screenshot();
+        size_t coloured = 0;
+        for (uint32_t px : now.Pixels) {
+          const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+          coloured += (r != g || g != b);
+        }
+        return coloured > 1000;
+      },
+      12s));
+
+  // Enqueued from the remote while the view is in front: the banner, for two
+  // seconds, in place of the bar; the program answers meanwhile.
+  Press("0003e");
+  ASSERT_TRUE(Until([](auto& p) { return p["shown.Form12.Label3"] == "1"; }, 5s)) << Dump();
+  const auto shown = Clock::now();
+  p = Probe();
+  EXPECT_EQ(p["text.Form12.Label3"], "Added: " + tracks[3]);
+  EXPECT_EQ(p["shown.Form12.Gauge1"], "0");
+  ASSERT_TRUE(Until([](auto& p) { return p["shown.Form12.Label3"] == "0"; }, 5s)) << Dump();
+  EXPECT_GT(Clock::now() - shown, 1500ms);
+  EXPECT_EQ(Probe()["shown.Form12.Gauge1"], "1");
+  EXPECT_TRUE(PlaylistBecomes(Tracks({1, 3})));
+
+  x->Key("Escape");
+  EXPECT_TRUE(Until([](auto& p) { return p["visible.Form12"].empty() && p["active"] == "TForm1"; })) << Dump();
+}
+
 TEST_F(RemoteEndToEnd, AMissingServerIsOneMessageAndTheProgramGoesOnWithoutTheRemote) {
   StartDisplay();
   MakeMusic();
