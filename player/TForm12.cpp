@@ -211,14 +211,21 @@ void TForm12::Timer4Timer() {
   if (drawer_) return;
   if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_RGB32);
   picture_.fill(Qt::black);
-  // What the view shows on black (the title, the bar) keeps its pixels.
-  QImage shown(size(), QImage::Format_RGB32);
-  shown.fill(Qt::black);
-  render(&shown);
-  covered_.assign(size_t(shown.width()) * size_t(shown.height()), 0);
-  for (int y = 0; y < shown.height(); ++y) {
-    const auto* line = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
-    for (int x = 0; x < shown.width(); ++x) covered_[size_t(y) * size_t(shown.width()) + size_t(x)] = (line[x] & 0xFFFFFF) != 0;
+  // What the view shows on black (the title, the bar) keeps its pixels: each
+  // visible label and the bar, drawn on black, marks where it is not black.
+  const int w = picture_.width();
+  covered_.assign(size_t(w) * size_t(picture_.height()), 0);
+  for (QWidget* child : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3), Gauge1}) {
+    const QRect r = child->geometry().intersected(rect());
+    if (!child->isVisible() || r.isEmpty()) continue;
+    QImage shown(child->size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    child->render(&shown);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* line = reinterpret_cast<const uint32_t*>(shown.constScanLine(y - child->y()));
+      for (int x = r.left(); x <= r.right(); ++x)
+        covered_[size_t(y) * size_t(w) + size_t(x)] = (line[x - child->x()] & 0xFFFFFF) != 0;
+    }
   }
   const TPictureMaps maps = DrawPictureMaps(ProgramRandom());
   drawer_ = std::make_unique<TPictureDrawer>(picture_.width(), picture_.height(), maps, ProgramRandom());
