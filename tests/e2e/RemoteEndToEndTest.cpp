@@ -77,6 +77,17 @@ class RemoteEndToEnd : public EndToEnd {
     ASSERT_TRUE(LinkIs("connected")) << Dump();
     ASSERT_TRUE(lircd.WaitForClients(1));
   }
+  // The display, n tracks, the remote's settings, the server, the player and
+  // the program, listening.
+  void StartAllWithRemote(int tracks) {
+    StartDisplay();
+    MakeTracks(tracks);
+    WriteSettings();
+    StartServer();
+    StartPlayer();
+    StartProgram();
+    Listening();
+  }
   // A message box of the program with this title, or 0.
   std::string BoxTitled(const std::string& title) {
     return x->Xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
@@ -195,13 +206,7 @@ TEST_F(RemoteEndToEnd, IndexNumbersPlayAndEnqueueInTheRealPlayerWithTheirTones) 
 // after a tick, a track enqueued from the remote announced for two seconds
 // while the program goes on answering, Escape back to the main window.
 TEST_F(RemoteEndToEnd, FullScreenViewShowsTheTrackAndAnnouncesEnqueuedOnes) {
-  StartDisplay();
-  MakeTracks(5);
-  WriteSettings();
-  StartServer();
-  StartPlayer();
-  StartProgram();
-  Listening();
+  ASSERT_NO_FATAL_FAILURE(StartAllWithRemote(5));
   Press("0001a");
   ASSERT_TRUE(PlaylistBecomes(Tracks({1}))) << Dump();
   ASSERT_TRUE(Until([](auto& p) { return p["title"] == "Band 1 - Song 1"; })) << Dump();
@@ -292,13 +297,7 @@ TEST_F(RemoteEndToEnd, AMissingServerIsOneMessageAndTheProgramGoesOnWithoutTheRe
 }
 
 TEST_F(RemoteEndToEnd, AServerThatIsKilledAndStartedAgainComesBackAfterTheNextDialog) {
-  StartDisplay();
-  MakeTracks(5);
-  WriteSettings();
-  StartServer();
-  StartPlayer();
-  StartProgram();
-  Listening();
+  ASSERT_NO_FATAL_FAILURE(StartAllWithRemote(5));
   lircd.Stop();
   ASSERT_TRUE(LinkIs("closed")) << Dump();
   StartServer();
