@@ -169,22 +169,33 @@ TEST_F(TrackCopyTest, FailedFilesAreNamedAndSkippedOrStopTheRun) {
   EXPECT_THAT(TargetFiles(), IsEmpty());
 }
 
-// Without write access to the target folder (an ordinary user's rights).
-TEST_F(TrackCopyTest, ReadOnlyTargetIsReportedAndLeavesNothing) {
+// Without the rights to read a source or to write the target folder (an
+// ordinary user's rights): both named with the reason, nothing left behind.
+TEST_F(TrackCopyTest, NoRightsAreReportedAndLeaveNothing) {
   WriteBytes(src / "a.mp3", "a");
-  fs::create_directories(dst);
+  WriteBytes(src / "geheim.mp3", "b");
+  fs::create_directories(dst / "zu");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(src.c_str(), 0755), 0);
   ASSERT_EQ(::chmod((src / "a.mp3").c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(dst.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod((src / "geheim.mp3").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dst.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((dst / "zu").c_str(), 0555), 0);
   const std::string result = test::WithoutPrivileges([&] {
     TRecorder r;
-    const TCopyOutcome o = CopyTrackFiles({Pair("a.mp3", "a.mp3")}, r);
-    return std::to_string(o.Copied) + " " + (r.errors.empty() ? "" : r.errors[0]);
+    r.skipAnswers = {true, true};
+    const TCopyOutcome o =
+        CopyTrackFiles({Pair("geheim.mp3", "geheim.mp3"), Pair("a.mp3", "zu/a.mp3"), Pair("a.mp3", "a.mp3")}, r);
+    std::string out = std::to_string(o.Copied) + "\n";
+    for (const std::string& e : r.errors) out += e.substr(0, e.find('\r')) + "\n";
+    return out;
   });
-  ::chmod(dst.c_str(), 0755);
-  EXPECT_THAT(result, HasSubstr("0 Die Datei \"e:\\ziel\\a.mp3\" kann nicht geschrieben werden: Zugriff verweigert."));
-  EXPECT_THAT(TargetFiles(), IsEmpty());
+  ::chmod((dst / "zu").c_str(), 0755);
+  EXPECT_EQ(result,
+            "1\n"
+            "Die Datei \"d:\\quelle\\geheim.mp3\" kann nicht gelesen werden: Zugriff verweigert.\n"
+            "Die Datei \"e:\\ziel\\zu/a.mp3\" kann nicht geschrieben werden: Zugriff verweigert.\n");
+  EXPECT_THAT(TargetFiles(), ElementsAre("a.mp3"));
 }
 
 TEST(CopyErrorReason, EveryReasonIsGerman) {
