@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 #include "search/FoldSearchKey.h"
 #include "search/ResultList.h"
+#include "search/SubstringSearch.h"
 
 #include <algorithm>
 #include <climits>
@@ -112,10 +113,11 @@ void ScanKeys(const TLineList& keys, std::string_view pattern, size_t first, siz
   const size_t end = last < keys.size() ? keys.Offset(last) : keys.Bytes().size();
   size_t k = first;
   size_t pos = keys.Offset(first);
+  const TSubstringSearch search(pattern);
   while (end - pos >= m) {
-    const void* found = memmem(base + pos, end - pos, pattern.data(), m);
-    if (!found) return;
-    const size_t off = size_t(static_cast<const char*>(found) - base);
+    const char* found = search.Find(base + pos, base + end);
+    if (found == base + end) return;
+    const size_t off = size_t(found - base);
     k = KeyAtOffset(keys, k, last, off);
     if (off + m > keys.Offset(k) + keys[k].size()) {
       // A run across a line end. A folded pattern never holds a line-end
