@@ -22,6 +22,9 @@ TEST(SyncFolders, ChecksSourceThenTargetAndItsDrive) {
   fs::create_symlink(music, prog / "dosdevices" / "d:");
   fs::create_symlink(share, prog / "dosdevices" / "unc" / "srv" / "share");
   TPathMapper paths(prog);
+  const fs::path cwd = fs::current_path();
+  fs::create_directories(dir / "neu");
+  fs::current_path(dir.path());  // holds "musik" and "neu"
   const QString native = QString::fromStdString(music.string());
 
   struct Case {
@@ -39,6 +42,7 @@ TEST(SyncFolders, ChecksSourceThenTargetAndItsDrive) {
       {"d:\\pop", "d:\\neu\\tiefer", TSyncVerdict::AskCreate},
       {"d:\\pop", "x:\\neu", TSyncVerdict::NoTarget},   // the drive is not
       {"d:\\pop", "neu", TSyncVerdict::NoTarget},       // no "\" at all
+      {"musik", "d:\\pop", TSyncVerdict::NoSource},      // not looked for where the program runs
       {"d:\\pop", "", TSyncVerdict::NoTarget},
       {"d:\\pop", "\\\\srv\\share\\neu", TSyncVerdict::NoTarget},  // nothing stands before the first "\"
       {"d:\\pop", native + "/neu", TSyncVerdict::AskCreate},  // native: its first folder is the drive
@@ -56,6 +60,7 @@ TEST(SyncFolders, ChecksSourceThenTargetAndItsDrive) {
   EXPECT_EQ(fs::canonical(f.SourceNative), fs::canonical(music / "Pop"));
   EXPECT_EQ(f.TargetCatalog, "d:\\neu");  // the drive that holds it
   EXPECT_EQ(fs::weakly_canonical(f.TargetNative), fs::canonical(music) / "neu");
+  fs::current_path(cwd);
   EXPECT_EQ(FieldWithoutTrailingBackslash("d:\\pop\\"), "d:\\pop");
   EXPECT_EQ(FieldWithoutTrailingBackslash("d:\\pop"), "d:\\pop");
 }

@@ -36,8 +36,10 @@ TSyncFolders CheckSyncFolders(const QString& source, const QString& target, cons
   const QString typedTarget = FieldWithoutTrailingBackslash(target);
   r.SourceCatalog = typedSource.isEmpty() ? std::string() : paths.FolderToCatalogForm(typedSource);
   r.TargetCatalog = typedTarget.isEmpty() ? std::string() : paths.FolderToCatalogForm(typedTarget);
-  if (!r.SourceCatalog.empty()) r.SourceNative = paths.ToNative(r.SourceCatalog);
-  if (!r.TargetCatalog.empty()) r.TargetNative = paths.ToNative(r.TargetCatalog);
+  // A text that names no drive (nor "/" first) is no folder: it is not
+  // looked for relative to wherever the program was started.
+  if (IsCatalogPath(r.SourceCatalog)) r.SourceNative = paths.ToNative(r.SourceCatalog);
+  if (IsCatalogPath(r.TargetCatalog)) r.TargetNative = paths.ToNative(r.TargetCatalog);
   if (!IsFolder(r.SourceNative)) r.Verdict = TSyncVerdict::NoSource;
   else if (IsFolder(r.TargetNative)) r.Verdict = TSyncVerdict::Run;
   else if (!r.TargetCatalog.empty() && DriveExists(typedTarget, r.TargetCatalog, paths)) r.Verdict = TSyncVerdict::AskCreate;

@@ -46,10 +46,21 @@ namespace {
 constexpr size_t kPiece = size_t(1) << 20;
 
 // The permissions of a new file: what the user's umask leaves of rw-rw-rw-.
+// (Read from the kernel's status of the process: setting the mask to learn
+// it would change it for a moment for every thread.)
 mode_t NewFileMode() {
   static const mode_t mode = [] {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+      char line[256];
+      unsigned value = 0;
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+          mask = mode_t(value & 0777);
+          break;
+        }
+      std::fclose(f);
+    }
     return mode_t(0666 & ~mask);
   }();
   return mode;
