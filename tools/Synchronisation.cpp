@@ -73,6 +73,18 @@ std::string_view TrimSeparators(std::string_view text, char separator) {
   return text;
 }
 
+// path /= part on the native text of a path, without parsing it at every
+// step: an absolute part replaces the path, any other one follows a "/"
+// unless the path is empty or already ends in one.
+void AppendNative(std::string& path, std::string_view part) {
+  if (!part.empty() && part.front() == '/') {
+    path.assign(part);
+    return;
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(part);
+}
+
 std::filesystem::path TrimNative(const std::filesystem::path& p) {
   std::string s = p.string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -1313,9 +1325,10 @@ std::string TMp3FileList::CatalogPath(size_t i) const {
 
 std::filesystem::path TMp3FileList::NativePath(size_t i) const {
   const TFile& f = Files[i];
-  std::filesystem::path path = NativeRoot;
-  if (!Folders[f.Folder].Native.empty()) path /= Folders[f.Folder].Native;
-  return path / f.NativeName;
+  std::string path = NativeRoot.native();
+  if (!Folders[f.Folder].Native.empty()) AppendNative(path, Folders[f.Folder].Native);
+  AppendNative(path, f.NativeName);
+  return path;
 }
 
 TMp3FileList CollectMp3Files(std::string_view catalogFolder, const std::filesystem::path& nativeFolder,
@@ -1365,9 +1378,10 @@ std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<si
                                  std::string_view targetCatalog, const std::filesystem::path& targetNative,
                                  bool keepFolders) {
   const std::string_view target = TrimSeparators(targetCatalog, '\\');
-  const std::filesystem::path nativeTarget = TrimNative(targetNative);
+  const std::string nativeTarget = TrimNative(targetNative).native();
   std::vector<TSyncCopy> pairs;
   pairs.reserve(missing.size());
+  std::string native;
   for (size_t i : missing) {
     if (i >= files.size()) continue;
     const TMp3FileList::TFile& f = files.Files[i];
@@ -1375,15 +1389,17 @@ std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<si
     TSyncCopy pair;
     pair.SourceCatalog = files.CatalogPath(i);
     pair.Source = files.NativePath(i);
-    pair.TargetCatalog = std::string(target);
-    pair.Target = nativeTarget;
+    pair.TargetCatalog.reserve(target.size() + folder.Catalog.size() + 1 + f.CatalogName.size());
+    pair.TargetCatalog = target;
+    native = nativeTarget;
     if (keepFolders) {
       pair.TargetCatalog += folder.Catalog;
-      if (!folder.Native.empty()) pair.Target /= folder.Native;
+      if (!folder.Native.empty()) AppendNative(native, folder.Native);
     }
     pair.TargetCatalog += '\\';
     pair.TargetCatalog += f.CatalogName;
-    pair.Target /= f.NativeName;
+    AppendNative(native, f.NativeName);
+    pair.Target = native;
     pairs.push_back(std::move(pair));
   }
   return pairs;
