@@ -1168,6 +1168,9 @@ class THelper {
   THelper(const THelper&) = delete;
   THelper& operator=(const THelper&) = delete;
 
+  // False when jobs run on the calling thread.
+  bool Running() const { return thread_.joinable(); }
+
   // Only when the previous job is done.
   void Post(TJob job) {
     if (!thread_.joinable()) {
@@ -1234,11 +1237,122 @@ class THelper {
   std::exception_ptr error_;
 };
 
-// The comparison: name(i) is file i's name in catalog form; readTags() gives
-// the tags (it runs on the calling thread while the helper already searches
-// for the names).
-template <class NameAt, class ReadTagsFn>
-std::vector<size_t> Compare(size_t count, NameAt name, ReadTagsFn readTags, std::string_view text,
+// Reads tags file after file; each file is opened relative to its folder,
+// which stays open while that folder's files follow each other.
+class TFolderCursor {
+ public:
+  explicit TFolderCursor(const TMp3FileList& files) : files_(files) {}
+  ~TFolderCursor() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+  }
+  TFolderCursor(const TFolderCursor&) = delete;
+  TFolderCursor& operator=(const TFolderCursor&) = delete;
+
+  TId3v1Tag Read(size_t i) {
+    const TMp3FileList::TFile& f = files_.Files[i];
+    if (f.Folder != folder_) {
+      if (folderFd_ >= 0) ::close(folderFd_);
+      std::string folder = files_.NativeRoot.native();
+      if (!files_.Folders[f.Folder].Native.empty()) AppendNative(folder, files_.Folders[f.Folder].Native);
+      folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      folder_ = f.Folder;
+    }
+    return folderFd_ >= 0 ? ReadId3v1TagAt(folderFd_, f.NativeName.c_str()) : TId3v1Tag{};
+  }
+
+ private:
+  const TMp3FileList& files_;
+  uint32_t folder_ = UINT32_MAX;
+  int folderFd_ = -1;
+};
+
+// Where the comparison gets the tags from.
+class TTagSource {
+ public:
+  virtual ~TTagSource() = default;
+  // On the helper thread, once it has searched for the names: takes a share
+  // of the reading, if there is any, and tells the helper after each piece.
+  virtual void Share(THelper&) {}
+  // On the calling thread, while the helper searches for the names: all
+  // tags, in list order.
+  virtual const std::vector<TId3v1Tag>& Read(THelper& helper, const std::function<void()>& processEvents) = 0;
+};
+
+class TGivenTags final : public TTagSource {
+ public:
+  explicit TGivenTags(const std::vector<TId3v1Tag>& tags) : tags_(tags) {}
+  const std::vector<TId3v1Tag>& Read(THelper&, const std::function<void()>&) override { return tags_; }
+
+ private:
+  const std::vector<TId3v1Tag>& tags_;
+};
+
+// The files' tags, in blocks of files that the calling thread and the
+// helper take in turn. progress(i) runs on the calling thread, in list
+// order, once file i's tag is read.
+class TTagReader final : public TTagSource {
+ public:
+  TTagReader(const TMp3FileList& files, const std::function<void(size_t)>& progress)
+      : files_(files), progress_(progress), tags_(files.size()), blocks_((files.size() + kBlock - 1) / kBlock),
+        done_(blocks_) {}
+
+  void Share(THelper& helper) override {
+    ReadBlocks({}, [&] { helper.Notify(); });
+  }
+
+  const std::vector<TId3v1Tag>& Read(THelper& helper, const std::function<void()>& processEvents) override {
+    ReadBlocks(processEvents, [&] { Report(); });
+    // The blocks the helper still reads.
+    while (reported_ < blocks_) {
+      helper.Wait([&] { return Done(reported_); });
+      if (!Done(reported_)) break;  // (the helper finishes every block it takes)
+      Report();
+    }
+    return tags_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 32;
+
+  bool Done(size_t block) const { return done_[block].load(std::memory_order_acquire) != 0; }
+
+  // Takes blocks until none is left.
+  void ReadBlocks(const std::function<void()>& afterFile, const std::function<void()>& afterBlock) {
+    TFolderCursor cursor(files_);
+    for (size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < blocks_;) {
+      const size_t end = std::min(files_.size(), (b + 1) * kBlock);
+      for (size_t i = b * kBlock; i < end; ++i) {
+        tags_[i] = cursor.Read(i);
+        if (afterFile) afterFile();
+      }
+      done_[b].store(1, std::memory_order_release);
+      afterBlock();
+    }
+  }
+
+  // The progress of the blocks done, as far as they follow each other.
+  void Report() {
+    for (; reported_ < blocks_ && Done(reported_); ++reported_) {
+      const size_t end = std::min(files_.size(), (reported_ + 1) * kBlock);
+      if (progress_)
+        for (size_t i = reported_ * kBlock; i < end; ++i) progress_(i);
+    }
+  }
+
+  const TMp3FileList& files_;
+  const std::function<void(size_t)>& progress_;
+  std::vector<TId3v1Tag> tags_;
+  const size_t blocks_;
+  std::atomic<size_t> next_{0};
+  std::vector<std::atomic<uint8_t>> done_;  // per block
+  size_t reported_ = 0;                     // blocks, on the calling thread
+};
+
+// The comparison: name(i) is file i's name in catalog form; the tags come
+// from source, read on the calling thread while the helper already searches
+// for the names.
+template <class NameAt>
+std::vector<size_t> Compare(size_t count, NameAt name, TTagSource& source, std::string_view text,
                             const std::function<void()>& processEvents, size_t maxStates) {
   // Row offsets with their flag stay within 31 bits.
   maxStates = std::min(maxStates, kSyncMaxStates);
@@ -1257,8 +1371,9 @@ std::vector<size_t> Compare(size_t count, NameAt name, ReadTagsFn readTags, std:
     byName.Build();
     helper.Notify();
     byName.Work(1, events);
+    if (helper.Running()) source.Share(helper);
   });
-  const std::vector<TId3v1Tag>& tags = readTags();
+  const std::vector<TId3v1Tag>& tags = source.Read(helper, processEvents);
   // Then this thread joins in, as soon as the names' patterns are ready.
   helper.Wait([&] { return byName.Ready(); });
   byName.Work(0, processEvents);
@@ -1287,29 +1402,6 @@ std::vector<size_t> Compare(size_t count, NameAt name, ReadTagsFn readTags, std:
   for (size_t i = 0; i < count; ++i)
     if (!present[i] && !byTag.Found(tagRefs[i])) missing.push_back(i);
   return missing;
-}
-
-// The tags of the files in list order; afterEach(i) runs once file i's tag is read.
-std::vector<TId3v1Tag> ReadTagsEach(const TMp3FileList& files, const std::function<void(size_t)>& afterEach) {
-  std::vector<TId3v1Tag> tags(files.size());
-  // Each file is opened relative to its folder, which stays open while that
-  // folder's files follow each other.
-  uint32_t openFolder = UINT32_MAX;
-  int folderFd = -1;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const TMp3FileList::TFile& f = files.Files[i];
-    if (f.Folder != openFolder) {
-      if (folderFd >= 0) ::close(folderFd);
-      std::filesystem::path folder = files.NativeRoot;
-      if (!files.Folders[f.Folder].Native.empty()) folder /= files.Folders[f.Folder].Native;
-      folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      openFolder = f.Folder;
-    }
-    if (folderFd >= 0) tags[i] = ReadId3v1TagAt(folderFd, f.NativeName.c_str());
-    if (afterEach) afterEach(i);
-  }
-  if (folderFd >= 0) ::close(folderFd);
-  return tags;
 }
 
 }  // namespace
@@ -1344,33 +1436,34 @@ std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, c
                                         std::string_view catalogText, const std::function<void()>& processEvents,
                                         size_t maxStates) {
   if (names.empty()) return {};
+  TGivenTags given(tags);
   return Compare(
-      names.size(), [&](size_t i) -> std::string_view { return names[i]; },
-      [&]() -> const std::vector<TId3v1Tag>& { return tags; }, catalogText, processEvents, maxStates);
+      names.size(), [&](size_t i) -> std::string_view { return names[i]; }, given, catalogText, processEvents,
+      maxStates);
 }
 
 std::vector<TId3v1Tag> ReadTags(const TMp3FileList& files, const std::function<void()>& processEvents) {
-  return ReadTagsEach(files, [&](size_t) {
+  std::vector<TId3v1Tag> tags(files.size());
+  TFolderCursor cursor(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    tags[i] = cursor.Read(i);
     if (processEvents) processEvents();
-  });
+  }
+  return tags;
 }
 
 std::vector<size_t> FindMissingTracks(const TMp3FileList& files, const TCatalog& catalog, const TSyncSink& sink) {
   if (files.empty()) return {};
-  std::vector<TId3v1Tag> tags;
-  const auto readTags = [&]() -> const std::vector<TId3v1Tag>& {
-    tags = ReadTagsEach(files, [&](size_t i) {
-      if (sink.Progress) sink.Progress(SyncGaugePosition(i + 1, files.size()));
-      if (sink.ProcessEvents) sink.ProcessEvents();
-    });
-    return tags;
+  const std::function<void(size_t)> progress = [&](size_t i) {
+    if (sink.Progress) sink.Progress(SyncGaugePosition(i + 1, files.size()));
   };
+  TTagReader reader(files, progress);
   // The catalog text is the keys one per line. The key buffer holds each key
   // followed by its line end; a folded pattern never holds a line-end byte,
   // so it occurs in the buffer exactly when it occurs in the keys joined
   // with any line end.
   return Compare(
-      files.size(), [&](size_t i) -> std::string_view { return files.Files[i].CatalogName; }, readTags,
+      files.size(), [&](size_t i) -> std::string_view { return files.Files[i].CatalogName; }, reader,
       catalog.Keys.Bytes(), sink.ProcessEvents, kSyncMaxStates);
 }
 
