@@ -1472,29 +1472,56 @@ std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<si
                                  bool keepFolders) {
   const std::string_view target = TrimSeparators(targetCatalog, '\\');
   const std::string nativeTarget = TrimNative(targetNative).native();
-  std::vector<TSyncCopy> pairs;
-  pairs.reserve(missing.size());
-  std::string native;
-  for (size_t i : missing) {
-    if (i >= files.size()) continue;
-    const TMp3FileList::TFile& f = files.Files[i];
-    const TMp3FileList::TFolder& folder = files.Folders[f.Folder];
-    TSyncCopy pair;
-    pair.SourceCatalog = files.CatalogPath(i);
-    pair.Source = files.NativePath(i);
-    pair.TargetCatalog.reserve(target.size() + folder.Catalog.size() + 1 + f.CatalogName.size());
-    pair.TargetCatalog = target;
-    native = nativeTarget;
-    if (keepFolders) {
-      pair.TargetCatalog += folder.Catalog;
-      if (!folder.Native.empty()) AppendNative(native, folder.Native);
+  std::vector<size_t> indexes;
+  indexes.reserve(missing.size());
+  for (size_t i : missing)
+    if (i < files.size()) indexes.push_back(i);
+  std::vector<TSyncCopy> pairs(indexes.size());
+  const auto make = [&](size_t from, size_t to) {
+    std::string native;
+    for (size_t k = from; k < to; ++k) {
+      const size_t i = indexes[k];
+      const TMp3FileList::TFile& f = files.Files[i];
+      const TMp3FileList::TFolder& folder = files.Folders[f.Folder];
+      TSyncCopy& pair = pairs[k];
+      pair.SourceCatalog = files.CatalogPath(i);
+      pair.Source = files.NativePath(i);
+      pair.TargetCatalog.reserve(target.size() + folder.Catalog.size() + 1 + f.CatalogName.size());
+      pair.TargetCatalog = target;
+      native = nativeTarget;
+      if (keepFolders) {
+        pair.TargetCatalog += folder.Catalog;
+        if (!folder.Native.empty()) AppendNative(native, folder.Native);
+      }
+      pair.TargetCatalog += '\\';
+      pair.TargetCatalog += f.CatalogName;
+      AppendNative(native, f.NativeName);
+      pair.Target = native;
     }
-    pair.TargetCatalog += '\\';
-    pair.TargetCatalog += f.CatalogName;
-    AppendNative(native, f.NativeName);
-    pair.Target = native;
-    pairs.push_back(std::move(pair));
-  }
+  };
+  // Most of the time goes into the paths' parts, each a string of its own;
+  // for many pairs a second thread makes the second half.
+  constexpr size_t kPairsForTwoThreads = 1000;
+  const size_t half = pairs.size() >= kPairsForTwoThreads ? pairs.size() / 2 : pairs.size();
+  std::exception_ptr error;
+  {
+    std::jthread second;
+    if (half < pairs.size()) {
+      try {
+        second = std::jthread([&] {
+          try {
+            make(half, pairs.size());
+          } catch (...) {
+            error = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+        make(half, pairs.size());
+      }
+    }
+    make(0, half);
+  }  // (joined here, also when make throws)
+  if (error) std::rethrow_exception(error);
   return pairs;
 }
 
