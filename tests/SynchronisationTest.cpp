@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -280,6 +281,16 @@ TEST(SynchronisationComparisonTest, OnePassAgreesWithPerFileSearchOnTrickyCases)
       {{"A.B", "a\xE4" "b"}, {"a", "b", "ab"}, {{}, {}, {}}},
       // The same pattern from many files; name and tag pattern alike.
       {{"ABBA\\WATERLOO"}, {"abba-waterloo", "x", "ABBA \\ Waterloo"}, {{}, {"ABBA", "Waterloo"}, {"a", "b"}}},
+      // Names that fold to "MP3" and little more; the text begins and ends with one.
+      {{"MP3XY", "ABMP3"}, {".mp3", "b.mp3", "ab.mp3", "zab.mp3", "y.mp3", "mp3x", "mp3.mp3"}, {{}, {}, {}, {}, {}, {}, {}}},
+      {{"XY"}, {".mp3", "Mp3"}, {{}, {}}},
+      // "\" with nothing, or one letter, on either side; a name with two of them.
+      {{"\\A", "B\\", "C\\D\\E"}, {"-", "a-", "-b", "b-", "-a", "c-d-e", "d-e", "c-e"}, {{}, {}, {}, {}, {}, {}, {}, {}}},
+      {{"AB"}, {"-", "x"}, {{}, {"!", "?"}}},
+      // Tags that leave one letter on either side of the "\", or end in "MP3".
+      {{"A\\", "\\B", "C\\DMP3"}, {"x", "x", "x", "x", "x"}, {{"a", "!"}, {"!", "b"}, {"b", "!"}, {"c", "d.mp3"}, {"c", "e.mp3"}}},
+      // Across a line end nothing is found, around an anchor or not.
+      {{"AB", "MP3C", "D\\", "E"}, {"b\nmp3", "bmp3", "d-\ne", "d-e", "mp3c"}, {{}, {}, {}, {}, {}}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) ExpectSameAsReference(cases[i], "case " + std::to_string(i));
   // A text without a single line end or other byte to split the pass at.
@@ -329,6 +340,119 @@ TEST(SynchronisationComparisonTest, OnePassAgreesWithPerFileSearchOnRandomCatalo
   EXPECT_LT(missing, files * 4 / 5);
 }
 
+// The names of a source folder end in "MP3" and a tag holds the "\" of
+// " - "; the search takes its patterns by these. Catalogs of such pieces,
+// small and large (the large ones repeat their keys, so patterns are found
+// over and over), with names cut from them anywhere: ending in "MP3" or
+// not, with and without "\", next to the text's edges and across line
+// ends, the anchors alone or with a letter on one side, and many that end
+// alike.
+TEST(SynchronisationComparisonTest, AnchoredSearchAgreesWithPerFileSearchOnRandomCatalogs) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+  // Folded text is its own fold, so keys and names can share these pieces.
+  const std::vector<std::string> pieces = {"A", "B", "C", "3", "M", "P", "MP3", "MP3", "\\", "\\", ":"};
+  const auto piecesText = [&](size_t maxPieces) {
+    std::string s;
+    for (size_t n = pick(maxPieces + 1); n > 0; --n) s += pieces[pick(pieces.size())];
+    return s;
+  };
+  const std::vector<std::string> shortNames = {"mp3", ".mp3", "-", "a-", "-b", "", "3", "p3", "a.mp3", "-.mp3"};
+  const auto tagPart = [&] {
+    switch (pick(4)) {
+      case 0: return std::string();
+      case 1: return std::string("!!");  // folds to nothing
+      default: return piecesText(3);
+    }
+  };
+  size_t files = 0, missing = 0;
+  for (int round = 0; round < 300; ++round) {
+    ComparisonCase c;
+    const bool large = round % 10 == 9;
+    // Large catalogs draw their keys from a smaller stock, so they repeat.
+    std::vector<std::string> stock(large ? 60 : 30);
+    for (std::string& k : stock) k = piecesText(8);
+    for (size_t k = large ? 1500 : pick(30); k > 0; --k) c.keys.push_back(stock[pick(stock.size())]);
+    std::string text;
+    for (const std::string& k : c.keys) text += k + "\n";
+
+    const size_t nameCount = large ? 200 : pick(25);
+    const std::string commonEnd = piecesText(2) + "ABCA";
+    for (size_t f = 0; f < nameCount; ++f) {
+      std::string name;
+      const size_t from = text.empty() ? 0 : pick(text.size());
+      switch (pick(8)) {
+        case 0:  // anywhere in the text, across line ends too
+          name = text.substr(from, pick(12));
+          break;
+        case 1: {  // ending at an "MP3" of the text
+          const size_t at = text.find("MP3", from);
+          if (at != std::string::npos) {
+            const size_t before = std::min(at, pick(10));
+            name = text.substr(at - before, before + 3);
+          }
+          break;
+        }
+        case 2: {  // around a "\" of the text
+          const size_t at = text.find('\\', from);
+          if (at != std::string::npos) {
+            const size_t before = std::min(at, pick(6));
+            name = text.substr(at - before, before + 1 + pick(6));
+          }
+          break;
+        }
+        case 3:  // at the very start or end of the text
+          name = pick(2) ? text.substr(0, pick(8)) : text.substr(text.size() - std::min(text.size(), pick(8)));
+          break;
+        case 4:
+          name = shortNames[pick(shortNames.size())];
+          break;
+        case 5:  // many that end alike: one fingerprint for all
+          name = piecesText(3) + commonEnd + (pick(2) ? ".mp3" : "");
+          break;
+        default:
+          name = piecesText(5) + (pick(2) ? "MP3" : "");
+          break;
+      }
+      c.names.push_back(name);
+      TId3v1Tag tag;
+      if (pick(2) == 0) tag = {tagPart(), tagPart()};
+      c.tags.push_back(tag);
+    }
+    missing += ExpectSameAsReference(c, "round " + std::to_string(round));
+    files += c.names.size();
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(missing, files / 5);
+  EXPECT_LT(missing, files * 4 / 5);
+}
+
+// A thousand names whose last bytes before "MP3" agree share one counter
+// of the fingerprint, which cannot count them all. Between the names in
+// the catalog stand many keys that end alike but are none of them, so
+// that each name is found on its own, long after the one before: a count
+// that ran out early would lose the rest for good.
+TEST(SynchronisationComparisonTest, ManyNamesWithOneFingerprint) {
+  std::vector<std::string> names;
+  std::vector<size_t> expected;
+  std::string text;
+  const std::string letters = "ABCDEFGHIJ";
+  for (char a : letters)
+    for (char b : letters)
+      for (char c : std::string("0123456789:L")) {
+        names.push_back(std::string{a, b, c} + "WXYA.mp3");
+        // Nine in ten are in the catalog.
+        if (names.size() % 10 == 0)
+          expected.push_back(names.size() - 1);
+        else
+          text += "X" + FoldSearchKey(names.back()) + "\n";
+        for (int k = 0; k < 200; ++k) text += std::string{b, c} + "WXYAMP3\n";
+      }
+  EXPECT_EQ(MissingTrackIndexes(names, std::vector<TId3v1Tag>(names.size()), text), expected);
+}
+
 // The keys as the catalog keeps them, from track lines: the same answer
 // through FindMissingTracks, with the tags read from files.
 TEST_F(SynchronisationTest, FindMissingTracksMatchesPerFileSearchOverRealFiles) {
@@ -357,6 +481,42 @@ TEST_F(SynchronisationTest, FindMissingTracksMatchesPerFileSearchOverRealFiles) 
   EXPECT_LT(expected.size(), files.size());
   EXPECT_EQ(gaugeCalls, int(files.size()));
   EXPECT_EQ(lastGauge, kSyncGaugeRange);
+}
+
+// With many files, tags are read by a second thread as well; the gauge and
+// the events still come on the calling thread only, the gauge once per
+// file in list order, and the result is that of the plain search.
+TEST_F(SynchronisationTest, GaugeAndEventsStayOnTheCallingThreadInListOrder) {
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i)
+    Track(src / ("f" + std::to_string(i % 7)) / ("t" + std::to_string(i) + ".mp3"), "Band", "Lied " + std::to_string(i % 50));
+  TCatalog catalog;
+  for (int i = 0; i < 20; ++i) catalog.Tracks.Append("d:\\m\\t" + std::to_string(3 * i) + ".mp3 [Band - Lied " + std::to_string(i) + "]");
+  BuildSearchKeys(catalog);
+  const TMp3FileList files = CollectMp3Files("d:\\quelle", src);
+  ASSERT_EQ(files.size(), size_t(kFiles));
+  std::vector<std::string> names;
+  for (const auto& f : files.Files) names.push_back(f.CatalogName);
+
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<int> gauges;
+  int events = 0;
+  bool elsewhere = false;
+  const TSyncSink sink{[&] {
+                         ++events;
+                         elsewhere |= std::this_thread::get_id() != caller;
+                       },
+                       [&](int gauge) {
+                         gauges.push_back(gauge);
+                         elsewhere |= std::this_thread::get_id() != caller;
+                       }};
+  const std::vector<size_t> missing = FindMissingTracks(files, catalog, sink);
+  EXPECT_EQ(missing, ReferenceMissing(names, ReadTags(files), catalog.Keys));
+  std::vector<int> expected;
+  for (size_t i = 0; i < files.size(); ++i) expected.push_back(SyncGaugePosition(i + 1, files.size()));
+  EXPECT_EQ(gauges, expected);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_GT(events, 0);
 }
 
 TEST(SynchronisationGaugeTest, RoundsHalvesToEven) {
@@ -418,6 +578,57 @@ TEST_F(SynchronisationTest, TargetsFlatOrWithTheFolderStructure) {
   // Only the missing ones, in list order.
   EXPECT_THAT(CopyPairs(files, {3, 1}, "e:\\ziel", target, false),
               ElementsAre(flat[3], flat[1]));
+}
+
+// A large list is made on two threads: the same pairs in the same order as
+// one at a time, an index past the list left out.
+TEST(SynchronisationCopyTest, ManyPairsAreThoseMadeOneByOne) {
+  TMp3FileList files;
+  files.CatalogRoot = "d:\\quelle";
+  files.NativeRoot = "/quelle";
+  files.Folders = {{"", ""}, {"\\Pop", "Pop"}, {"\\Pop\\Abba", "Pop/Abba"}};
+  for (uint32_t i = 0; i < 2500; ++i)
+    files.Files.push_back({i % 3, "n" + std::to_string(i) + ".mp3", "n" + std::to_string(i) + ".mp3"});
+  std::vector<size_t> missing;
+  for (size_t i = files.size(); i-- > 0;)
+    if (i % 5 != 0) missing.push_back(i);
+  missing.insert(missing.begin() + 700, 99999);
+  for (bool keep : {false, true}) {
+    std::vector<TSyncCopy> oneByOne;
+    for (size_t i : missing)
+      for (TSyncCopy& pair : CopyPairs(files, {i}, "e:\\ziel", "/ziel", keep)) oneByOne.push_back(std::move(pair));
+    ASSERT_EQ(oneByOne.size(), missing.size() - 1);
+    EXPECT_EQ(CopyPairs(files, missing, "e:\\ziel", "/ziel", keep), oneByOne) << keep;
+  }
+}
+
+// Native paths are put together as text; they come out as path's "/" would
+// make them, to the byte.
+TEST(SynchronisationCopyTest, NativePathsJoinLikeFilesystemPaths) {
+  struct Case {
+    std::string root, folder, name;
+  } cases[] = {
+      {"/quelle", "", "a.mp3"},   {"/quelle", "Pop", "a.mp3"}, {"/quelle", "Pop/Abba", "a.mp3"},
+      {"/", "Pop", "a.mp3"},      {"", "Pop", "a.mp3"},        {"", "", "a.mp3"},
+      {"quelle", "Pop", "a.mp3"}, {"/quelle/", "Pop", "a.mp3"}, {"/quelle", "/anders", "a.mp3"},
+      {"/quelle", "Pop", "/a.mp3"}, {"/quelle", "Pop", ""},
+  };
+  for (const Case& c : cases) {
+    TMp3FileList files;
+    files.NativeRoot = c.root;
+    files.Folders = {{"\\x", c.folder}};
+    files.Files = {{0, "a.mp3", c.name}};
+    fs::path expected = files.NativeRoot;
+    if (!c.folder.empty()) expected /= c.folder;
+    expected /= c.name;
+    EXPECT_EQ(files.NativePath(0).native(), expected.native()) << c.root << " | " << c.folder << " | " << c.name;
+    // The target of a copy, the same way below a target folder.
+    fs::path target = "/ziel";
+    if (!c.folder.empty()) target /= c.folder;
+    target /= c.name;
+    EXPECT_EQ(CopyPairs(files, {0}, "e:\\ziel", "/ziel", true).at(0).Target.native(), target.native())
+        << c.folder << " | " << c.name;
+  }
 }
 
 TEST_F(SynchronisationTest, TrailingBackslashGivesTheSamePaths) {

@@ -8,6 +8,10 @@
 //      or (artist and title both non-empty) the folded "artist - title" of its
 //      ID3v1 tag, occurs anywhere in the catalog text: all search keys joined
 //      in order, one per line. Otherwise it is missing.
+//      A folded file name ends in "MP3" and a folded tag holds the "\" of
+//      " - ", so the search looks at those places of the catalog text only:
+//      names first, on a second thread while the tags are read, then the
+//      tags of the files their names did not find, on both threads.
 //   3. CopyPairs: the source and target path of each missing file, flat into
 //      the target folder or with the folder structure below the source folder.
 //
@@ -80,29 +84,40 @@ TMp3FileList CollectMp3Files(std::string_view catalogFolder, const std::filesyst
 // The comparison itself, on given names and tags: the indexes of the missing
 // files in order. names[i] is file i's name in catalog form, tags[i] its tag
 // (same length as names). An empty folded pattern occurs nowhere.
-// The patterns are searched for together in one pass over the catalog text,
-// or in one pass per batch of files when their automaton would outgrow
-// maxStates states (each takes about 150 bytes); processEvents, if set, runs
-// every few megabytes of a pass.
+// The names' patterns are searched for first, the tags' only for the files
+// their names did not find. A pattern that ends in "MP3" is looked for only
+// where the catalog text holds "MP3", any other one that holds a "\" only
+// where the text holds a "\"; one look at such a place settles all
+// patterns. The calling thread and a helper thread share the text in
+// pieces. Patterns that hold neither go to one automaton in one pass over
+// the text, or in one pass per batch of them when it would outgrow maxStates
+// states (each takes about 150 bytes). processEvents, if set, runs on the
+// calling thread only: between pieces of the text, every few megabytes of an
+// automaton's pass, and every 20 ms while it waits for the helper. No thread
+// is left running on return; when none can be started, all runs on the
+// calling thread.
 inline constexpr size_t kSyncMaxStates = size_t(1) << 19;
 std::vector<size_t> MissingTrackIndexes(const std::vector<std::string>& names, const std::vector<TId3v1Tag>& tags,
                                         std::string_view catalogText,
                                         const std::function<void()>& processEvents = {},
                                         size_t maxStates = kSyncMaxStates);
 
+// Both run on the calling thread only.
 struct TSyncSink {
   std::function<void()> ProcessEvents;      // between steps, for the user interface
-  // Once per file, in list order, with SyncGaugePosition(i + 1, count): the
-  // decisions are taken together after the pass over the catalog text.
+  // Once per file, in list order, with SyncGaugePosition(i + 1, count), as
+  // the files' tags are read; the rest of the comparison is short beside it.
   std::function<void(int gauge)> Progress;
 };
 
 // Reads the ID3v1 tag of every file (a file that cannot be read counts as
-// untagged) and compares all of them with the catalog's search keys: the
-// indexes of the missing files in list order.
+// untagged) and compares all of them with the catalog's search keys, as
+// MissingTrackIndexes does: the indexes of the missing files in list order.
+// The calling thread reads the tags while the helper searches for the
+// names; the helper then takes a share of the files still to be read.
 std::vector<size_t> FindMissingTracks(const TMp3FileList& files, const TCatalog& catalog, const TSyncSink& sink = {});
 
-// The tags of the files, in list order.
+// The tags of the files, in list order, read on the calling thread.
 std::vector<TId3v1Tag> ReadTags(const TMp3FileList& files, const std::function<void()>& processEvents = {});
 
 // One copy: source and target, in catalog form and natively.
@@ -116,7 +131,8 @@ struct TSyncCopy {
 // keeping the folder structure: target + the file's folder below the source
 // root + "\" + name. Trailing separators of the target are ignored. Two
 // files of the same name give the same target when flat; the later one
-// overwrites the earlier one in the copy.
+// overwrites the earlier one in the copy. Indexes past the list are left
+// out. A long list is made on two threads.
 std::vector<TSyncCopy> CopyPairs(const TMp3FileList& files, const std::vector<size_t>& missing,
                                  std::string_view targetCatalog, const std::filesystem::path& targetNative,
                                  bool keepFolders);
