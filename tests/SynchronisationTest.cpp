@@ -14,9 +14,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace {
 using test::Id3v1Block;
 using test::TempDir;
 using test::WithoutPrivileges;
+using test::WithoutThreads;
 using test::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -517,6 +519,47 @@ TEST_F(SynchronisationTest, GaugeAndEventsStayOnTheCallingThreadInListOrder) {
   EXPECT_EQ(gauges, expected);
   EXPECT_FALSE(elsewhere);
   EXPECT_GT(events, 0);
+}
+
+// Where no second thread can be started, everything runs on the calling
+// thread, with the same results and the same gauge.
+TEST_F(SynchronisationTest, WithoutASecondThreadAllRunsOnTheCallingThread) {
+  for (int i = 0; i < 80; ++i)
+    Track(src / ("f" + std::to_string(i % 3)) / ("t" + std::to_string(i) + ".mp3"), "Band", "Lied " + std::to_string(i % 20));
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(src.c_str(), 0755), 0);
+  TCatalog catalog;
+  for (int i = 0; i < 30; ++i) catalog.Tracks.Append("d:\\m\\t" + std::to_string(3 * i) + ".mp3 [Band - Lied " + std::to_string(i % 10) + "]");
+  BuildSearchKeys(catalog);
+
+  // One line per disagreement; none at all when everything agrees.
+  const std::string result = WithoutThreads([&]() -> std::string {
+    try {
+      std::thread([] {}).join();
+      return "a thread could be started";
+    } catch (const std::system_error&) {
+    }
+    std::string out;
+    const TMp3FileList files = CollectMp3Files("d:\\quelle", src);
+    std::vector<std::string> names;
+    for (const auto& f : files.Files) names.push_back(f.CatalogName);
+    const std::vector<TId3v1Tag> tags = ReadTags(files);
+    const std::vector<size_t> expected = ReferenceMissing(names, tags, catalog.Keys);
+    if (MissingTrackIndexes(names, tags, catalog.Keys.Bytes()) != expected) out += "MissingTrackIndexes\n";
+    std::vector<int> gauges;
+    if (FindMissingTracks(files, catalog, {{}, [&](int gauge) { gauges.push_back(gauge); }}) != expected)
+      out += "FindMissingTracks\n";
+    for (size_t i = 0; i < gauges.size() || i < files.size(); ++i)
+      if (i >= gauges.size() || gauges[i] != SyncGaugePosition(i + 1, files.size())) out += "gauge\n";
+    // Enough pairs for two threads, were there two.
+    std::vector<size_t> many;
+    for (size_t k = 0; k < 1200; ++k) many.push_back(k % files.size());
+    const std::vector<TSyncCopy> pairs = CopyPairs(files, many, "e:\\ziel", "/ziel", true);
+    for (size_t k = 0; k < many.size(); ++k)
+      if (pairs.at(k) != CopyPairs(files, {many[k]}, "e:\\ziel", "/ziel", true).at(0)) out += "pair\n";
+    return out.empty() && !files.empty() ? "" : out + "files: " + std::to_string(files.size());
+  });
+  EXPECT_EQ(result, "");
 }
 
 TEST(SynchronisationGaugeTest, RoundsHalvesToEven) {

@@ -55,15 +55,17 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, handler_);
 }
 
-std::string WithoutPrivileges(const std::function<std::string()>& f) {
-  if (::geteuid() != 0) return f();
+std::string WithoutPrivileges(const std::function<std::string()>& f, bool noThreads) {
+  if (::geteuid() != 0 && !noThreads) return f();
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "child failed";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
     int rc = 1;
-    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+    const rlimit none{0, 0};
+    if ((::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) &&
+        (!noThreads || ::setrlimit(RLIMIT_NPROC, &none) == 0)) {
       const std::string out = f();
       rc = ::write(pipeFds[1], out.data(), out.size()) == ssize_t(out.size()) ? 0 : 1;
     }

@@ -43,7 +43,9 @@ class FileSizeLimit {
 
 // Runs f in a child process that has no more rights than an ordinary user
 // (as root, under the user "nobody"), so that modes that lock a file or
-// folder away hold. Returns what f returns, or "child failed".
-std::string WithoutPrivileges(const std::function<std::string()>& f);
+// folder away hold; with noThreads, one that may start no thread either.
+// Returns what f returns, or "child failed".
+std::string WithoutPrivileges(const std::function<std::string()>& f, bool noThreads = false);
+inline std::string WithoutThreads(const std::function<std::string()>& f) { return WithoutPrivileges(f, true); }
 
 }  // namespace kt::test
