@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -47,6 +49,29 @@ void BrowseFolderInto(QWidget* form, QLineEdit* field, IDialogService& dialogs, 
   if (!namesFolder()) field->clear();
   form->setEnabled(true);
   field->setFocus();  // disabling the form took it away
+}
+
+void NewFolderField(QWidget* form, const char* editName, const char* buttonName, const QRect& at, QLineEdit*& edit,
+                    QPushButton*& button) {
+  edit = new QLineEdit(form);
+  edit->setObjectName(QLatin1String(editName));
+  edit->setGeometry(at);
+  edit->setTextMargins(0, 0, 24, 0);
+  button = new QPushButton(QStringLiteral("..."), form);
+  button->setObjectName(QLatin1String(buttonName));
+  button->setGeometry(at.right() + 1 - 24, at.top() + 2, 22, 17);
+}
+
+void TDialogWindow::NewOkCancelRow(int lineTop, int buttonTop, QPushButton*& ok, QPushButton*& cancel) {
+  auto* line = new QFrame(this);
+  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  line->setGeometry(8, lineTop, 369, 2);
+  ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("Button1"));
+  ok->setGeometry(8, buttonTop, 75, 25);
+  cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+  cancel->setObjectName(QStringLiteral("Button2"));
+  cancel->setGeometry(88, buttonTop, 75, 25);
 }
 
 void TDialogWindow::showEvent(QShowEvent* e) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class QLineEdit;
+class QPushButton;
 
 namespace kt {
 
@@ -22,6 +23,9 @@ class TPathMapper;
 // the picker is open; the field has the focus afterwards.
 void BrowseFolderInto(QWidget* form, QLineEdit* field, IDialogService& dialogs, const TPathMapper& paths,
                       std::string_view title);
+// A folder field at `at` with its browse button "..." inside its right end.
+void NewFolderField(QWidget* form, const char* editName, const char* buttonName, const QRect& at, QLineEdit*& edit,
+                    QPushButton*& button);
 
 // Places a top-level window in the middle of its screen, frame included once
 // the window manager has given it one.
@@ -53,6 +57,9 @@ class TDialogWindow : public QWidget {
   virtual void Cancel() { CloseDialog(); }
   // The form sees the keys before its controls: Escape in any of them cancels.
   void PreviewKeys();
+  // The dialogs' foot: a dividing line at lineTop, "OK" (Button1) and
+  // "Abbrechen" (Button2) side by side at buttonTop.
+  void NewOkCancelRow(int lineTop, int buttonTop, QPushButton*& ok, QPushButton*& cancel);
   bool eventFilter(QObject* watched, QEvent* e) override;
   // Every opening centres the window on the screen.
   void showEvent(QShowEvent* e) override;

@@ -66,15 +66,7 @@ TForm10::TForm10(TRemoteControl& remote, IDialogService& dialogs, std::filesyste
     Records[size_t(slot)] = record;
   }
 
-  auto* line = new QFrame(this);
-  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  line->setGeometry(8, 432, 369, 2);
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(8, 440, 75, 25);
-  Button2 = new QPushButton(QStringLiteral("Abbrechen"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(88, 440, 75, 25);
+  NewOkCancelRow(432, 440, Button1, Button2);
   CheckBox1 = new QCheckBox(QStringLiteral("WinLIRC-Unterstützung aktivieren"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setGeometry(176, 444, 201, 17);

@@ -61,12 +61,7 @@ TForm2::TForm2(TForm1& main, TScan& scan) : main_(main), scan_(scan) {
   setFixedSize(386, 226);
   setFont(main.font());
 
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(8, 8, 281, 21);
-  Edit1->setTextMargins(0, 0, 24, 0);
-  Button5 = new QPushButton(QStringLiteral("..."), this);
-  Button5->setGeometry(265, 10, 22, 17);
+  NewFolderField(this, "Edit1", "Button5", QRect(8, 8, 281, 21), Edit1, Button5);
   Button2 = new QPushButton(QStringLiteral("Hinzufügen"), this);
   Button2->setGeometry(296, 8, 81, 25);
   Button3 = new QPushButton(QStringLiteral("Entfernen"), this);

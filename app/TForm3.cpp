@@ -7,7 +7,6 @@
 #include "tools/SyncFolders.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,27 +28,13 @@ TForm3::TForm3(IDialogService& dialogs, const TPathMapper& paths, const TCatalog
                        QPushButton*& b) {
     auto* label = new QLabel(caption, this);
     label->setGeometry(8, y + 4, 90, 13);
-    e = new QLineEdit(this);
-    e->setObjectName(QLatin1String(edit));
-    e->setGeometry(100, y, 277, 21);
-    e->setTextMargins(0, 0, 24, 0);
+    NewFolderField(this, edit, button, QRect(100, y, 277, 21), e, b);
     label->setBuddy(e);
-    b = new QPushButton(QStringLiteral("..."), this);
-    b->setObjectName(QLatin1String(button));
-    b->setGeometry(353, y + 2, 22, 17);
   };
   folderRow(QStringLiteral("Quellverzeichnis"), "Edit1", "Button5", 8, Edit1, Button5);
   folderRow(QStringLiteral("Zielverzeichnis"), "Edit2", "Button3", 33, Edit2, Button3);
 
-  auto* line = new QFrame(this);
-  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  line->setGeometry(8, 61, 369, 2);
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(8, 68, 75, 25);
-  Button2 = new QPushButton(QStringLiteral("Abbrechen"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(88, 68, 75, 25);
+  NewOkCancelRow(61, 68, Button1, Button2);
   CheckBox1 = new QCheckBox(QStringLiteral("Ordnerstruktur \u00FCbernehmen"), this);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   CheckBox1->setGeometry(176, 72, 201, 17);

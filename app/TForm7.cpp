@@ -4,7 +4,6 @@
 #include "platform/Cp1252.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,23 +37,8 @@ TForm7::TForm7(IDialogService& dialogs, const TPathMapper& paths, std::function<
   RadioButton3 = radio("RadioButton3", QStringLiteral("Kopieren nach"), 56);
   RadioButton1->setChecked(true);
 
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(120, 54, 257, 21);
-  Edit1->setTextMargins(0, 0, 24, 0);
-  Button5 = new QPushButton(QStringLiteral("..."), this);
-  Button5->setObjectName(QStringLiteral("Button5"));
-  Button5->setGeometry(353, 56, 22, 17);
-
-  auto* line = new QFrame(this);
-  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  line->setGeometry(8, 82, 369, 2);
-  Button1 = new QPushButton(QStringLiteral("OK"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setGeometry(8, 88, 75, 25);
-  Button2 = new QPushButton(QStringLiteral("Abbrechen"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  Button2->setGeometry(88, 88, 75, 25);
+  NewFolderField(this, "Edit1", "Button5", QRect(120, 54, 257, 21), Edit1, Button5);
+  NewOkCancelRow(82, 88, Button1, Button2);
   EnableTarget(false);
 
   setTabOrder(RadioButton1, RadioButton2);
