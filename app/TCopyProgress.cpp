@@ -1,20 +1,16 @@
 #include "app/TCopyProgress.h"
 
 #include "app/Artwork.h"
-#include "app/TDialogWindow.h"
 #include "app/TGauge.h"
 #include "platform/Cp1252.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace kt {
 
 TCopyProgress::TCopyProgress(IDialogService& dialogs, QWidget* owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : TDialogWindow(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       dialogs_(dialogs), owner_(owner) {
   setObjectName(QStringLiteral("CopyProgress"));
   setWindowTitle(QStringLiteral("Kopieren..."));
@@ -43,8 +39,7 @@ TCopyOutcome TCopyProgress::Run(const std::vector<TSyncCopy>& pairs) {
   Label2->clear();
   Gauge1->SetPosition(0);
   Button1->setEnabled(true);
-  show();
-  CentreOnScreen(this);
+  show();  // centred
   raise();
   activateWindow();
   const TCopyOutcome outcome = CopyTrackFiles(pairs, *this);
@@ -81,20 +76,6 @@ void TCopyProgress::Button1Click() {
   stop_ = true;
   Button1->setEnabled(false);
   Label1->setText(Label1->text() + QStringLiteral(" \u2013 wird abgebrochen..."));
-}
-
-void TCopyProgress::closeEvent(QCloseEvent* e) {
-  e->ignore();
-  if (!stop_) Button1Click();
-}
-
-void TCopyProgress::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    if (!stop_) Button1Click();
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
 }
 
 }  // namespace kt

@@ -7,7 +7,6 @@
 #include "platform/DialogService.h"
 #include "tools/TrackCopy.h"
 
-#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ namespace kt {
 
 class TGauge;
 
-class TCopyProgress : public QWidget, public ICopyProgress {
+class TCopyProgress : public TDialogWindow, public ICopyProgress {
  public:
   TCopyProgress(IDialogService& dialogs, QWidget* owner);
 
@@ -35,8 +34,10 @@ class TCopyProgress : public QWidget, public ICopyProgress {
   bool SkipAfterError(const std::string& message) override;
 
  protected:
-  void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  // The close box and Escape: Abbrechen.
+  void Cancel() override {
+    if (!stop_) Button1Click();
+  }
 
  private:
   void Button1Click();

@@ -213,6 +213,17 @@ TEST_F(SyncDialog, CopyProgressStopsOnAbbrechen) {
   EXPECT_TRUE(copyProgress->ProcessEvents());
   EXPECT_FALSE(copyProgress->Button1->isEnabled());
   copyProgress->hide();
+  // Escape, and the close box, which leaves the window up until the file under way is done.
+  for (bool closeBox : {false, true}) {
+    TCopyProgress window(dialogs, form.get());
+    window.show();
+    Process();
+    if (closeBox) window.close();
+    else TypeKey(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Escape);
+    Process();
+    EXPECT_TRUE(window.ProcessEvents()) << closeBox;
+    EXPECT_TRUE(window.isVisible()) << closeBox;
+  }
 }
 
 }  // namespace
